@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+namespace briefels {
+
+// The application object. Handlers run through runGuarded; notify() is the
+// last-resort net for an error that escapes one anyway.
+class BriefelsApplication final : public QApplication {
+public:
+    BriefelsApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace briefels

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace briefels {
+
+// Binds the program's messages to modal boxes captioned "Briefels".
+void bindMessageBoxes();
+
+} // namespace briefels

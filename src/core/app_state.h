@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app_files.h"
+#include "participant.h"
+#include "random_generator.h"
+#include "settings.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace briefels {
+
+// The state shared by the windows for the whole run: the participants, the
+// working list, the settings in memory and the draw's generator. One object,
+// owned by the program and handed to every window.
+struct AppState {
+    explicit AppState(AppFiles appFiles);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    const AppFiles files;
+    DeelnemerLijst deelnemerLijst;
+    DeelnemerLijst werkLijst; // the draw's shuffled copy and the editor's buffer
+    int deelnemersAantal = 0;
+    Settings settings;
+
+    RandomGenerator random;
+    // The seed of a draw: the calendar time in whole seconds. Tests replay fixed seeds.
+    std::function<std::uint32_t()> drawSeed;
+};
+
+} // namespace briefels

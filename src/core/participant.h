@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace briefels {
+
+// A participant: who takes part and, after a draw, whom he or she drew.
+struct DEELNEMER {
+    DEELNEMER(std::string naam_, std::string email_)
+        : naam(std::move(naam_)), email(std::move(email_)) {}
+
+    std::string naam;
+    std::string email;
+    std::string getrokkenNaam;
+    std::string getrokkenEmail;
+};
+
+// Held by value: copying a list copies every record.
+using DeelnemerLijst = std::vector<DEELNEMER>;
+
+} // namespace briefels

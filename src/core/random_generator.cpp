@@ -1,0 +1,15 @@
+#include "random_generator.h"
+
+namespace briefels {
+
+void RandomGenerator::seed(std::uint32_t value) {
+    state_ = value;
+    next();
+}
+
+int RandomGenerator::next() {
+    state_ = state_ * 22695477u + 1u; // wraps modulo 2^32
+    return static_cast<int>((state_ >> 16) & 0x7FFFu);
+}
+
+} // namespace briefels

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text is UTF-8 in std::string; comparisons stay byte by byte.
+namespace briefels {
+
+// Removes characters of code 32 or less at both ends.
+std::string Trim(std::string_view text);
+
+std::string IntToStr(long long value);
+
+// The whole text as a 32-bit decimal number (leading blanks and a sign
+// allowed), or the default when it is not one.
+int StrToIntDef(std::string_view text, int defaultValue);
+
+// Unicode-aware upper case: "zoë" becomes "ZOË". Text that is not valid
+// UTF-8 only has its ASCII letters changed, so no byte is lost.
+std::string AnsiUpperCase(std::string_view text);
+
+// Replaces the extension of the last path element, or appends one.
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
+
+} // namespace briefels

@@ -1,0 +1,13 @@
+#include <cstdlib>
+
+#include "application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Window tests never need a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    briefels::BriefelsApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
