@@ -1,8 +1,13 @@
 #pragma once
 
+#include "participant.h"
+
 #include <string>
+#include <string_view>
 
 namespace briefels {
+
+struct AppState;
 
 // The settings in memory: one copy for the whole run, loaded once at start-up
 // and changed only by the SMTP settings dialog's OK.
@@ -15,5 +20,28 @@ struct Settings {
     std::string smtpWachtwoord; // in clear in memory only
     bool debugLogging = false;
 };
+
+// Lets the main window do its own work at two moments of the loading.
+class SettingsLoadObserver {
+public:
+    virtual ~SettingsLoadObserver() = default;
+    // Right after the diagnostic switch has been read, before any participant.
+    virtual void debugLoggingLoaded(bool debugLogging) = 0;
+    // Right after a participant has been appended to the participant list.
+    virtual void participantLoaded(const DEELNEMER& deelnemer) = 0;
+};
+
+// Reads the settings file into the settings in memory and appends the stored
+// participants to the (empty) participant list; sets the participant count.
+void loadSettings(AppState& state, SettingsLoadObserver& observer);
+
+// Writes the Smtp section from the settings in memory.
+void storeSmtpSettings(const AppState& state);
+
+// Rebuilds the Deelnemers section from the participant list.
+void storeParticipants(const AppState& state);
+
+// Turns the clear password into its stored form and back.
+std::string scramblePassword(std::string_view text);
 
 } // namespace briefels
