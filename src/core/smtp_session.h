@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mail_message.h"
+#include "smtp_client.h"
+
+namespace briefels {
+
+// One SMTP session on the shared client: constructing it connects, Send sends
+// one message, destroying it disconnects. A failed connect is shown and
+// swallowed; the Send that follows then fails.
+class SMTPMSG final {
+public:
+    SMTPMSG(SmtpClient& client, int timeoutMs);
+    ~SMTPMSG();
+    SMTPMSG(const SMTPMSG&) = delete;
+    SMTPMSG& operator=(const SMTPMSG&) = delete;
+
+    // Shows which recipient failed and passes the error on.
+    void Send(const MailMessage& message);
+
+private:
+    SmtpClient& client_;
+};
+
+} // namespace briefels
