@@ -1,0 +1,274 @@
+#include "smtp_test_server.h"
+
+#include "smtp_library.h"
+#include "temp_dir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace briefels::test {
+
+namespace {
+
+// Far beyond what any step takes; only reached when something is broken.
+constexpr int generousBoundMs = 15000;
+
+struct Certificate {
+    std::string certificate;
+    std::string key;
+};
+
+// One self-signed certificate for 127.0.0.1 per test program, never kept.
+const Certificate& testCertificate() {
+    static const TempDir dir;
+    static const Certificate made = [] {
+        Certificate result{dir.file("server.pem"), dir.file("server.key")};
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext",
+                       "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
+                       QString::fromStdString(result.key), "-out",
+                       QString::fromStdString(result.certificate)});
+        if (!openssl.waitForFinished(generousBoundMs) || openssl.exitCode() != 0) {
+            throw std::runtime_error("openssl could not make the test certificate: " +
+                                     openssl.readAllStandardError().toStdString());
+        }
+        return result;
+    }();
+    return made;
+}
+
+QString pythonProgram() {
+    const char* python = std::getenv("BRIEFELS_TEST_PYTHON");
+    return python != nullptr && *python != '\0' ? QString(python) : QString("/usr/bin/python3");
+}
+
+std::string text(const QJsonValue& value) {
+    return value.toString().toStdString();
+}
+
+std::vector<std::string> texts(const QJsonValue& value) {
+    std::vector<std::string> result;
+    for (const QJsonValue& item : value.toArray()) {
+        result.push_back(text(item));
+    }
+    return result;
+}
+
+std::vector<ReceivedMailbox> mailboxes(const QJsonValue& value) {
+    std::vector<ReceivedMailbox> result;
+    for (const QJsonValue& item : value.toArray()) {
+        result.push_back({text(item["name"]), text(item["address"])});
+    }
+    return result;
+}
+
+ReceivedMessage readMessage(const std::string& fileName) {
+    const std::string bytes = readFile(fileName);
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray(bytes.data(), qsizetype(bytes.size()))).object();
+    ReceivedMessage m;
+    m.connection = json["connection"].toInt();
+    m.tls = json["tls"].toBool();
+    m.login = text(json["login"]);
+    m.mailFrom = text(json["mail_from"]);
+    m.rcptTos = texts(json["rcpt_tos"]);
+    m.raw = QByteArray::fromBase64(json["raw"].toString().toLatin1()).toStdString();
+    m.headerNames = texts(json["header_names"]);
+    m.from = mailboxes(json["from"]);
+    m.to = mailboxes(json["to"]);
+    m.subject = text(json["subject"]);
+    m.dateValid = json["date_valid"].toBool();
+    m.messageId = text(json["message_id"]);
+    m.xMailer = text(json["x_mailer"]);
+    m.mimeVersion = text(json["mime_version"]);
+    m.contentType = text(json["content_type"]);
+    m.charset = text(json["charset"]);
+    m.transferEncoding = text(json["transfer_encoding"]);
+    m.bodyLines = texts(json["body_lines"]);
+    m.defects = texts(json["defects"]);
+    if (json.contains("decode_error")) {
+        m.defects.push_back(text(json["decode_error"]));
+    }
+    return m;
+}
+
+QStringList arguments(const SmtpServerOptions& options, const std::string& folder) {
+    using Tls = SmtpServerOptions::Tls;
+    using Silence = SmtpServerOptions::Silence;
+    QStringList args{QString(BRIEFELS_SMTP_TEST_SERVER_SCRIPT), "--dir",
+                     QString::fromStdString(folder)};
+    if (options.tls != Tls::None) {
+        const Certificate& certificate = testCertificate();
+        args << "--tls" << (options.tls == Tls::StartTls ? "starttls" : "implicit")
+             << "--certificate" << QString::fromStdString(certificate.certificate) << "--key"
+             << QString::fromStdString(certificate.key);
+    }
+    if (options.auth) {
+        args << "--auth"
+             << "--mechanisms" << QString::fromStdString(options.mechanisms) << "--user"
+             << QString::fromStdString(options.user) << "--password"
+             << QString::fromStdString(options.password);
+    }
+    if (options.authWithoutTls) {
+        args << "--auth-without-tls";
+    }
+    if (!options.rejectRecipient.empty()) {
+        args << "--reject-recipient" << QString::fromStdString(options.rejectRecipient);
+    }
+    if (options.rejectData) {
+        args << "--reject-data";
+    }
+    switch (options.silentAt) {
+    case Silence::Never:
+        break;
+    case Silence::Greeting:
+        args << "--silent"
+             << "greeting";
+        break;
+    case Silence::Data:
+        args << "--silent"
+             << "data";
+        break;
+    case Silence::Quit:
+        args << "--silent"
+             << "quit";
+        break;
+    }
+    if (options.dropAfterNoop) {
+        args << "--drop-after-noop";
+    }
+    return args;
+}
+
+} // namespace
+
+void useSmtpLibrary() {
+    static const SmtpLibrary library;
+}
+
+class SmtpTestServer::Process final {
+public:
+    TempDir folder;
+    QProcess process;
+};
+
+SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
+    : process_(std::make_unique<Process>())
+    , implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit) {
+    useSmtpLibrary();
+    QProcess& process = process_->process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(pythonProgram(), arguments(options, process_->folder.path().string()));
+    const QDeadlineTimer deadline(generousBoundMs);
+    while (events_.empty() && !deadline.hasExpired()) {
+        if (!process.waitForReadyRead(int(deadline.remainingTime()))) {
+            break;
+        }
+        readAvailable();
+    }
+    if (events_.empty() || !events_.front().starts_with("PORT ")) {
+        throw std::runtime_error("the SMTP test server did not start");
+    }
+    port_ = std::stoi(events_.front().substr(5));
+    events_.clear();
+}
+
+SmtpTestServer::~SmtpTestServer() {
+    QProcess& process = process_->process;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(generousBoundMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+SmtpClientOptions SmtpTestServer::clientOptions() const {
+    SmtpClientOptions options;
+    options.trustFile = testCertificate().certificate;
+    if (implicitTls_) {
+        options.implicitTlsPort = port_;
+    }
+    options.responseTimeoutSeconds = 1;
+    return options;
+}
+
+void SmtpTestServer::configure(SmtpClient& client) const {
+    client.Host = "127.0.0.1";
+    client.Port = port_;
+    client.AuthenticationType = SmtpAuthentication::atNone;
+}
+
+void SmtpTestServer::readAvailable() {
+    QProcess& process = process_->process;
+    while (process.canReadLine()) {
+        std::string line = process.readLine().trimmed().toStdString();
+        if (line.starts_with("MESSAGE ")) {
+            messages_.push_back(readMessage(line.substr(8)));
+        } else {
+            events_.push_back(std::move(line));
+        }
+    }
+}
+
+bool SmtpTestServer::readMore() {
+    // Everything the server wrote before its last answer is in the pipe
+    // already: take it without waiting.
+    const bool got = process_->process.waitForReadyRead(0);
+    readAvailable();
+    return got;
+}
+
+const std::vector<ReceivedMessage>& SmtpTestServer::messages() {
+    while (readMore()) {
+    }
+    return messages_;
+}
+
+const std::vector<std::string>& SmtpTestServer::events() {
+    while (readMore()) {
+    }
+    return events_;
+}
+
+const std::vector<ReceivedMessage>& SmtpTestServer::waitForMessages(std::size_t count) {
+    const QDeadlineTimer deadline(generousBoundMs);
+    messages();
+    while (messages_.size() < count && !deadline.hasExpired()) {
+        process_->process.waitForReadyRead(int(deadline.remainingTime()));
+        readAvailable();
+    }
+    EXPECT_GE(messages_.size(), count) << "messages that never arrived";
+    return messages_;
+}
+
+bool SmtpTestServer::waitForEvent(const std::string& event) {
+    const QDeadlineTimer deadline(generousBoundMs);
+    events();
+    while (std::find(events_.begin(), events_.end(), event) == events_.end()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        process_->process.waitForReadyRead(int(deadline.remainingTime()));
+        readAvailable();
+    }
+    return true;
+}
+
+std::size_t SmtpTestServer::connectionCount() {
+    const std::vector<std::string>& all = events();
+    return std::size_t(std::count_if(
+        all.begin(), all.end(), [](const std::string& e) { return e.starts_with("CONNECT "); }));
+}
+
+} // namespace briefels::test

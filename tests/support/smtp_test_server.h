@@ -1,0 +1,106 @@
+#pragma once
+
+#include "smtp_client.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace briefels::test {
+
+// Sets up the mail transport once for the whole test program, as main() does
+// for the program itself.
+void useSmtpLibrary();
+
+// How the test server behaves.
+struct SmtpServerOptions {
+    enum class Tls { None, StartTls, Implicit };
+    enum class Silence { Never, Greeting, Data, Quit };
+
+    Tls tls = Tls::None;
+    bool auth = false;           // offers AUTH, over TLS only
+    bool authWithoutTls = false; // offers AUTH on a connection without TLS too
+    std::string mechanisms = "LOGIN,PLAIN";
+    std::string user; // the one log-in accepted
+    std::string password;
+    std::string rejectRecipient; // answered with 550
+    bool rejectData = false;     // the message is answered with 554
+    Silence silentAt = Silence::Never;
+    bool dropAfterNoop = false; // closes the connection after answering NOOP
+};
+
+struct ReceivedMailbox {
+    std::string name;
+    std::string address;
+    bool operator==(const ReceivedMailbox&) const = default;
+};
+
+// One message as the server took it, and as Python's email package reads it.
+struct ReceivedMessage {
+    int connection = 0; // the server's number of the connection it came on
+    bool tls = false;
+    std::string login; // the user name of an accepted log-in
+    std::string mailFrom;
+    std::vector<std::string> rcptTos;
+    std::string raw; // the bytes after DATA, dots unstuffed
+
+    std::vector<std::string> headerNames;
+    std::vector<ReceivedMailbox> from;
+    std::vector<ReceivedMailbox> to;
+    std::string subject;
+    bool dateValid = false;
+    std::string messageId;
+    std::string xMailer;
+    std::string mimeVersion;
+    std::string contentType;
+    std::string charset;
+    std::string transferEncoding;
+    std::vector<std::string> bodyLines;
+    std::vector<std::string> defects; // the parser's complaints; empty for a sound message
+};
+
+// A real SMTP server on a free 127.0.0.1 port for as long as the object lives:
+// smtp_test_server.py on Debian's aiosmtpd. It reports events ("CONNECT 1",
+// "STARTTLS", "AUTH", "LOGIN ok PLAIN", "NOOP", "MAIL", "QUIT", "CLOSED 1")
+// before it answers the command, so they are there once the client has its
+// answer. TLS uses a certificate made for the test run.
+class SmtpTestServer final {
+public:
+    explicit SmtpTestServer(SmtpServerOptions options = {});
+    ~SmtpTestServer();
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+    int port() const { return port_; }
+
+    // For a client that trusts the test certificate, speaks implicit TLS to
+    // this port when the server does and waits one second for a reply.
+    SmtpClientOptions clientOptions() const;
+    // Host and port of this server, without log-in.
+    void configure(SmtpClient& client) const;
+
+    // Waits until at least count messages have arrived (failing the test
+    // after a generous bound) and returns all of them.
+    const std::vector<ReceivedMessage>& waitForMessages(std::size_t count);
+    // The messages that have arrived so far.
+    const std::vector<ReceivedMessage>& messages();
+    // The events so far, in order, messages left out.
+    const std::vector<std::string>& events();
+    // Waits until the event has been reported; false after a generous bound.
+    bool waitForEvent(const std::string& event);
+    std::size_t connectionCount();
+
+private:
+    class Process;
+
+    void readAvailable();
+    bool readMore();
+
+    std::unique_ptr<Process> process_;
+    bool implicitTls_;
+    int port_ = 0;
+    std::vector<std::string> events_;
+    std::vector<ReceivedMessage> messages_;
+};
+
+} // namespace briefels::test
