@@ -14,8 +14,14 @@ namespace briefels {
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
-// Keeps header lines within the recommended 78 characters.
-constexpr std::size_t maxPlainLength = 60;
+// Header lines are folded to stay within the recommended 78 characters.
+constexpr std::size_t maxHeaderLine = 78;
+// A longer plain subject goes into encoded words, which fold.
+constexpr std::size_t maxPlainSubject = 60;
+// Longer plain words and names go into encoded words, so that no header line
+// can pass the hard limit of 998 characters.
+constexpr std::size_t maxPlainWord = 70;
+constexpr std::size_t maxPlainName = 200;
 // 39 bytes make 52 base64 characters: an encoded word of 64.
 constexpr std::size_t encodedWordBytes = 39;
 // Quoted-printable lines hold 76 characters, the soft break's "=" included.
@@ -36,11 +42,10 @@ bool isPrintableAscii(char c) {
 }
 
 bool isAtext(char c) {
-    const auto byte = static_cast<unsigned char>(c);
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
         return true;
     }
-    return byte < 0x80 && std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+    return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
 }
 
 bool isUtf8Continuation(char c) {
@@ -48,10 +53,8 @@ bool isUtf8Continuation(char c) {
 }
 
 void refuse(std::string_view text, bool (*bad)(char), const std::string& field) {
-    for (const char c : text) {
-        if (bad(c)) {
-            throw Exception("Ongeldig teken in " + field);
-        }
+    if (std::any_of(text.begin(), text.end(), bad)) {
+        throw Exception("Ongeldig teken in " + field);
     }
 }
 
@@ -68,8 +71,38 @@ void checkFields(const MailMessage& message) {
     }
 }
 
+bool looksEncoded(std::string_view text) {
+    return text.find("=?") != std::string_view::npos;
+}
+
+bool isPlainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), isPrintableAscii) && !looksEncoded(text);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    for (std::size_t space; (space = text.find(' ', start)) != std::string_view::npos;
+         start = space + 1) {
+        result.push_back(text.substr(start, space - start));
+    }
+    result.push_back(text.substr(start));
+    return result;
+}
+
+// Words separated by one blank each, none of them empty.
+bool isSingleSpaced(std::string_view text) {
+    const auto all = words(text);
+    return std::none_of(all.begin(), all.end(), [](std::string_view w) { return w.empty(); });
+}
+
+bool isPlainWord(std::string_view word) {
+    return !word.empty() && word.size() <= maxPlainWord &&
+           std::all_of(word.begin(), word.end(), isAtext) && !looksEncoded(word);
+}
+
 // "=?UTF-8?B?...?=" words of at most 64 characters, never splitting a
-// character, joined by folding white space.
+// character, separated by blanks.
 std::string encodedWords(std::string_view text) {
     std::string result;
     std::size_t start = 0;
@@ -80,7 +113,6 @@ std::string encodedWords(std::string_view text) {
         }
         const QByteArray chunk(text.data() + start, qsizetype(end - start));
         if (!result.empty()) {
-            result += crlf;
             result += ' ';
         }
         result += "=?UTF-8?B?" + chunk.toBase64().toStdString() + "?=";
@@ -89,40 +121,53 @@ std::string encodedWords(std::string_view text) {
     return result;
 }
 
-bool looksEncoded(std::string_view text) {
-    return text.find("=?") != std::string_view::npos;
-}
-
-bool isPlainPhrase(std::string_view name) {
-    if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
-        name.find("  ") != std::string_view::npos) {
-        return false;
-    }
-    for (const char c : name) {
-        if (c != ' ' && !isAtext(c)) {
-            return false;
+std::string quoted(std::string_view text) {
+    std::string result = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            result += '\\';
         }
+        result += c;
     }
-    return true;
+    return result + "\"";
 }
 
-// A display name as atoms, as one quoted string, or in encoded words.
+// A display name as atoms, as one quoted string, or with its other words in
+// encoded words. Plain words stay outside them: mail readers disagree on the
+// blank between two encoded words, so a run of other words goes into one.
 std::string displayName(std::string_view name) {
-    const bool ascii = std::all_of(name.begin(), name.end(), isPrintableAscii);
-    if (!ascii || looksEncoded(name) || name.size() > maxPlainLength) {
+    if (isPlainAscii(name) && name.size() <= maxPlainName) {
+        const auto all = words(name);
+        const bool atoms = std::all_of(all.begin(), all.end(), [](std::string_view w) {
+            return !w.empty() && std::all_of(w.begin(), w.end(), isAtext);
+        });
+        return atoms ? std::string(name) : quoted(name);
+    }
+    if (!isSingleSpaced(name)) {
         return encodedWords(name);
     }
-    if (isPlainPhrase(name)) {
-        return std::string(name);
-    }
-    std::string quoted = "\"";
-    for (const char c : name) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
+    std::string result;
+    std::string run;
+    const auto append = [&result](const std::string& part) {
+        result += result.empty() ? "" : " ";
+        result += part;
+    };
+    for (const std::string_view word : words(name)) {
+        if (isPlainWord(word)) {
+            if (!run.empty()) {
+                append(encodedWords(run));
+                run.clear();
+            }
+            append(std::string(word));
+        } else {
+            run += run.empty() ? "" : " ";
+            run += word;
         }
-        quoted += c;
     }
-    return quoted + "\"";
+    if (!run.empty()) {
+        append(encodedWords(run));
+    }
+    return result;
 }
 
 std::string mailbox(const MailAddress& address) {
@@ -131,9 +176,8 @@ std::string mailbox(const MailAddress& address) {
 }
 
 std::string unstructured(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), isPrintableAscii);
-    if (text.empty() || (ascii && !looksEncoded(text) && text.front() != ' ' &&
-                         text.back() != ' ' && text.size() <= maxPlainLength)) {
+    if (text.empty() || (isPlainAscii(text) && text.front() != ' ' && text.back() != ' ' &&
+                         text.size() <= maxPlainSubject)) {
         return std::string(text);
     }
     return encodedWords(text);
@@ -165,10 +209,20 @@ std::string quotedPrintable(std::string_view line) {
     return result;
 }
 
+// "Name: value", folded before a blank wherever the line would grow past the
+// recommended length.
 void addHeader(std::string& out, std::string_view name, std::string_view value) {
-    out += name;
-    out += ": ";
-    out += value;
+    std::string line = std::string(name) + ":";
+    for (const std::string_view word : words(value)) {
+        if (line.size() + 1 + word.size() > maxHeaderLine && !word.empty()) {
+            out += line;
+            out += crlf;
+            line.clear();
+        }
+        line += ' ';
+        line += word;
+    }
+    out += line;
     out += crlf;
 }
 
@@ -198,9 +252,7 @@ std::string mimeMessage(const MailMessage& message, std::string_view mailAgent,
     std::string to;
     for (const MailAddress& recipient : message.Recipients) {
         if (!to.empty()) {
-            to += ",";
-            to += crlf;
-            to += ' ';
+            to += ", ";
         }
         to += mailbox(recipient);
     }

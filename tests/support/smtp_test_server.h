@@ -3,6 +3,7 @@
 #include "smtp_client.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct ReceivedMailbox {
     std::string name;
     std::string address;
     bool operator==(const ReceivedMailbox&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ReceivedMailbox& mailbox) {
+        return out << '"' << mailbox.name << "\" <" << mailbox.address << '>';
+    }
 };
 
 // One message as the server took it, and as Python's email package reads it.
