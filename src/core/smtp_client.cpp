@@ -103,7 +103,8 @@ public:
     }
 
     // A log-in that failed while connecting makes the send fail.
-    std::string sendError;
+    void failSendWith(std::string error) { sendError_ = std::move(error); }
+    const std::string& sendError() const { return sendError_; }
 
     void send(const MailMessage& message, const std::string& wire, int responseTimeoutSeconds) {
         for (const MailAddress& recipient : message.Recipients) {
@@ -196,6 +197,7 @@ private:
     bool authAccepted_ = false;
     std::string lastReply_;
     std::string refusal_;
+    std::string sendError_;
     std::string upload_;
     std::size_t uploadOffset_ = 0;
 };
@@ -242,6 +244,8 @@ void SmtpClient::Connect(int timeoutMs) {
     // that the password never goes out in clear text.
     setOption(curl, CURLOPT_USE_SSL, login ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
     setOption(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    setOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.trustFile.empty()) {
         setOption(curl, CURLOPT_CAINFO, options_.trustFile.c_str());
     }
@@ -253,14 +257,14 @@ void SmtpClient::Connect(int timeoutMs) {
 
     const CURLcode result = connection->perform();
     if (login && result == CURLE_OK && !connection->authAccepted()) {
-        connection->sendError = "De server biedt geen inloggen aan";
+        connection->failSendWith("De server biedt geen inloggen aan");
     } else if (login && result == CURLE_USE_SSL_FAILED) {
-        connection->sendError = "Inloggen kan alleen over een beveiligde verbinding en de server "
-                                "biedt die niet aan";
+        connection->failSendWith("Inloggen kan alleen over een beveiligde verbinding en de server "
+                                 "biedt die niet aan");
     } else if (login && result == CURLE_LOGIN_DENIED) {
         const std::string status = statusOf(connection->refusal());
-        connection->sendError =
-            "Inloggen geweigerd door de server" + (status.empty() ? "" : " (" + status + ")");
+        connection->failSendWith("Inloggen geweigerd door de server" +
+                                 (status.empty() ? "" : " (" + status + ")"));
     } else if (result != CURLE_OK) {
         const std::string& reply = connection->refusal();
         switch (result) {
@@ -299,8 +303,8 @@ void SmtpClient::Send(const MailMessage& message) {
     if (!connection_) {
         throw Exception("Niet verbonden met de server");
     }
-    if (!connection_->sendError.empty()) {
-        throw Exception(connection_->sendError);
+    if (!connection_->sendError().empty()) {
+        throw Exception(connection_->sendError());
     }
     const std::string wire = mimeMessage(message, MailAgent, QDateTime::currentDateTime(),
                                          newMessageId(message.From.Address));

@@ -141,6 +141,7 @@ TEST_F(SmtpSessionTest, TwoMessagesTakeTwoSessions) {
 TEST_F(SmtpSessionTest, AFailedConnectIsShownAndTheSendFailsAfterIt) {
     test::SmtpTestServer mute(
         serverThat([](Options& o) { o.silentAt = Options::Silence::Greeting; }));
+    test::SmtpTestServer refusing(serverThat([](Options& o) { o.rejectGreeting = true; }));
     test::StalledPort stalled;
     struct Case {
         const char* what;
@@ -154,6 +155,8 @@ TEST_F(SmtpSessionTest, AFailedConnectIsShownAndTheSendFailsAfterIt) {
         {"unknown host", "briefels-test.invalid", 25, 5000,
          "Fout bij verbinden met briefels-test.invalid"},
         {"no greeting", "127.0.0.1", mute.port(), 300, "Fout bij verbinden met 127.0.0.1"},
+        {"greeting refused", "127.0.0.1", refusing.port(), 5000,
+         "Fout bij verbinden met 127.0.0.1"},
         {"not a server name", "mail.example.org/pad", 25, 5000,
          "Fout bij verbinden met mail.example.org/pad"},
         {"no connection in time", "127.0.0.1", stalled.port(), 300,

@@ -129,6 +129,9 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     if (options.rejectData) {
         args << "--reject-data";
     }
+    if (options.rejectGreeting) {
+        args << "--reject-greeting";
+    }
     switch (options.silentAt) {
     case Silence::Never:
         break;

@@ -26,6 +26,7 @@ struct SmtpServerOptions {
     std::string password;
     std::string rejectRecipient; // answered with 550
     bool rejectData = false;     // the message is answered with 554
+    bool rejectGreeting = false; // greets with 554
     Silence silentAt = Silence::Never;
     bool dropAfterNoop = false; // closes the connection after answering NOOP
 };

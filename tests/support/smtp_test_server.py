@@ -169,11 +169,15 @@ class RecordingSMTP(SMTP):
 
 
 class Mute(asyncio.Protocol):
-    """Takes the connection and never says a word."""
+    """Takes the connection and never says a word, or only a refusal."""
+
+    def __init__(self, greeting=None):
+        self.greeting = greeting
 
     def connection_made(self, transport):
-        self.transport = transport
         emit("CONNECT", next(RecordingSMTP.connection_numbers))
+        if self.greeting:
+            transport.write(self.greeting)
 
 
 def authenticator(options):
@@ -211,6 +215,7 @@ def main():
     parser.add_argument("--reject-data", action="store_true")
     parser.add_argument("--silent", choices=["never", "greeting", "data", "quit"],
                         default="never")
+    parser.add_argument("--reject-greeting", action="store_true")
     parser.add_argument("--drop-after-noop", action="store_true")
     options = parser.parse_args()
     # The tests provoke failures on purpose; what matters is in the events.
@@ -225,6 +230,8 @@ def main():
     def protocol():
         if options.silent == "greeting":
             return Mute()
+        if options.reject_greeting:
+            return Mute(b"554 5.3.2 Geen dienst\r\n")
         return RecordingSMTP(
             handler, options, implicit,
             hostname="smtp.test", loop=loop,
