@@ -152,7 +152,8 @@ TEST_F(SmtpSessionTest, AFailedConnectIsShownAndTheSendFailsAfterIt) {
     };
     const Case cases[] = {
         {"refused", "127.0.0.1", closedPort(), 5000, "Fout bij verbinden met 127.0.0.1"},
-        {"unknown host", "briefels-test.invalid", 25, 5000,
+        // Ample time, so that a slow name server still ends in "unknown".
+        {"unknown host", "briefels-test.invalid", 25, 20000,
          "Fout bij verbinden met briefels-test.invalid"},
         {"no greeting", "127.0.0.1", mute.port(), 300, "Fout bij verbinden met 127.0.0.1"},
         {"greeting refused", "127.0.0.1", refusing.port(), 5000,
