@@ -4,7 +4,8 @@
 
 namespace briefels {
 
-BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(argc, argv) {
+BriefelsApplication::BriefelsApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Briefels"));
 }
 
