@@ -4,8 +4,7 @@
 
 namespace briefels {
 
-BriefelsApplication::BriefelsApplication(int& argc, char** argv)
-    : QApplication(argc, argv) {
+BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Briefels"));
 }
 

@@ -4,8 +4,7 @@
 
 namespace briefels {
 
-TForm1::TForm1(AppState& state)
-    : state_(state) {
+TForm1::TForm1(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
     resize(830, 640);

@@ -4,9 +4,7 @@
 
 namespace briefels {
 
-TForm3::TForm3(AppState& state, QWidget* parent)
-    : QDialog(parent)
-    , state_(state) {
+TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     resize(768, 640);

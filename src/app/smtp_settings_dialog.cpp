@@ -4,9 +4,7 @@
 
 namespace briefels {
 
-TForm2::TForm2(AppState& state, QWidget* parent)
-    : QDialog(parent)
-    , state_(state) {
+TForm2::TForm2(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     resize(640, 445);

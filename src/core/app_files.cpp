@@ -6,8 +6,7 @@
 
 namespace briefels {
 
-AppFiles::AppFiles(std::string executablePath)
-    : executablePath_(std::move(executablePath)) {}
+AppFiles::AppFiles(std::string executablePath) : executablePath_(std::move(executablePath)) {}
 
 std::string AppFiles::settingsFile() const {
     return ChangeFileExt(executablePath_, ".ini");

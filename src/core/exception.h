@@ -8,8 +8,7 @@ namespace briefels {
 // The program's error: carries the Dutch text that the error report shows.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& text)
-        : std::runtime_error(text) {}
+    explicit Exception(const std::string& text) : std::runtime_error(text) {}
 };
 
 } // namespace briefels

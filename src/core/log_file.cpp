@@ -39,8 +39,7 @@ std::string toStd(const QString& text) {
 
 } // namespace
 
-LOGFILE::LOGFILE(const std::string& fileName, Clock clock)
-    : clock_(std::move(clock)) {
+LOGFILE::LOGFILE(const std::string& fileName, Clock clock) : clock_(std::move(clock)) {
     if (fileName.empty()) {
         fail("Ontbrekende naam voor logbestand");
     }

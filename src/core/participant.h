@@ -9,8 +9,7 @@ namespace briefels {
 // A participant: who takes part and, after a draw, whom he or she drew.
 struct DEELNEMER {
     DEELNEMER(std::string naam_, std::string email_)
-        : naam(std::move(naam_))
-        , email(std::move(email_)) {}
+        : naam(std::move(naam_)), email(std::move(email_)) {}
 
     std::string naam;
     std::string email;
