@@ -43,8 +43,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     addLabel(panel, QStringLiteral("ProductName"), QStringLiteral("Briefels"), {108, 20});
     addLabel(panel, QStringLiteral("Version"), QStringLiteral("versie " BRIEFELS_VERSION),
              {108, 49});
-    addLabel(panel, QStringLiteral("Copyright"),
-             QStringLiteral("Copyright © 2026 de makers van Briefels"), {106, 82});
+    addLabel(panel, QStringLiteral("Copyright"), QStringLiteral("Copyright © 2026 Briefels"),
+             {106, 82});
     QLabel* comments = addLabel(
         panel, QStringLiteral("Comments"),
         QStringLiteral("Briefels mag vrij worden gebruikt en doorgegeven, zonder enige "
