@@ -8,8 +8,7 @@ namespace briefels {
 // server and log-in; it starts on port 25 without log-in and without a server.
 class Tdm final {
 public:
-    explicit Tdm(SmtpClientOptions options = {})
-        : IdSmtp1(std::move(options)) {}
+    explicit Tdm(SmtpClientOptions options = {}) : IdSmtp1(std::move(options)) {}
 
     SmtpClient IdSmtp1;
 };

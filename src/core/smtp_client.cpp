@@ -58,8 +58,7 @@ bool isIpv6Character(char c) {
 // the message on the same connection; cleaning up the handle sends QUIT.
 class SmtpClient::Connection final {
 public:
-    Connection()
-        : curl_(curl_easy_init()) {
+    Connection() : curl_(curl_easy_init()) {
         if (curl_ == nullptr) {
             throw Exception("De verbinding kan niet worden ingesteld");
         }
@@ -202,8 +201,7 @@ private:
     std::size_t uploadOffset_ = 0;
 };
 
-SmtpClient::SmtpClient(SmtpClientOptions options)
-    : options_(std::move(options)) {}
+SmtpClient::SmtpClient(SmtpClientOptions options) : options_(std::move(options)) {}
 
 SmtpClient::~SmtpClient() {
     Disconnect();

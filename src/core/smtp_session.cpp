@@ -4,8 +4,7 @@
 
 namespace briefels {
 
-SMTPMSG::SMTPMSG(SmtpClient& client, int timeoutMs)
-    : client_(client) {
+SMTPMSG::SMTPMSG(SmtpClient& client, int timeoutMs) : client_(client) {
     try {
         client_.Connect(timeoutMs);
     } catch (const SmtpConnectTimeout&) {

@@ -38,8 +38,7 @@ TEST(VervangTest, ReplacesOnePlaceholderAtMost) {
 
 class LotMessageTest : public ::testing::Test {
 protected:
-    LotMessageTest()
-        : state(AppFiles(dir.file("briefels"))) {
+    LotMessageTest() : state(AppFiles(dir.file("briefels"))) {
         state.settings.smtpAntwoordadres = "sint@example.org";
     }
 

@@ -167,8 +167,8 @@ public:
 };
 
 SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
-    : process_(std::make_unique<Process>())
-    , implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit) {
+    : process_(std::make_unique<Process>()),
+      implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit) {
     useSmtpLibrary();
     QProcess& process = process_->process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
