@@ -2,11 +2,13 @@
 
 #include "about_box.h"
 #include "app_state.h"
+#include "data_module.h"
 #include "draw.h"
 #include "guarded_handler.h"
 #include "help_window.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
+#include "sending_run.h"
 #include "settings_reminder.h"
 #include "show_modal.h"
 #include "smtp_settings_dialog.h"
@@ -40,7 +42,7 @@ QFont pixelFont(const QString& family, int pixelSize) {
 
 } // namespace
 
-TForm1::TForm1(AppState& state) : state_(state) {
+TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13));
@@ -116,6 +118,7 @@ void TForm1::createControls() {
     btnStuur->setObjectName(QStringLiteral("btnStuur"));
     btnStuur->setGeometry(200, 520, 120, 25);
     btnStuur->setFont(controlFont);
+    connect(btnStuur, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnStuurClick));
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -184,10 +187,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormActivate() {
     btnTrek->setEnabled(false);
     btnStuur->setEnabled(false);
+    SmtpClient& client = dm_.IdSmtp1;
+    client.MailAgent = mailAgent;
     loadSettings(state_, *this);
     const Settings& settings = state_.settings;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
         showModal(*dialogs_.settingsReminder);
+    } else {
+        client.AuthenticationType =
+            settings.smtpInloggen ? SmtpAuthentication::atLogin : SmtpAuthentication::atNone;
+        client.Host = settings.smtpServernaam;
+        client.Port = settings.smtpPoort;
+        client.Username = settings.smtpGebruikersNaam;
+        client.Password = settings.smtpWachtwoord;
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
 }
@@ -204,6 +216,10 @@ void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
 
 void TForm1::btnTrekClick() {
     trekBriefels(state_, *this);
+}
+
+void TForm1::btnStuurClick() {
+    stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this);
 }
 
 void TForm1::FileExit1Execute() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail_message.h"
 #include "main_view.h"
 #include "settings.h"
 
@@ -15,6 +16,7 @@ namespace briefels {
 
 struct AppState;
 class HelpWindow;
+class Tdm;
 class TAboutBox;
 class TForm2;
 class TForm3;
@@ -36,7 +38,7 @@ class TForm1 final : public QMainWindow, public MainView, private SettingsLoadOb
     Q_OBJECT
 
 public:
-    explicit TForm1(AppState& state);
+    TForm1(AppState& state, Tdm& dm);
 
     void setDialogs(const MainWindowDialogs& dialogs);
 
@@ -64,11 +66,13 @@ private:
     void HelpContents1Execute();
     void AboutExecute();
     void btnTrekClick();
+    void btnStuurClick();
 
     void debugLoggingLoaded(bool debugLogging) override;
     void participantLoaded(const DEELNEMER& deelnemer) override;
 
     AppState& state_;
+    Tdm& dm_;
     MainWindowDialogs dialogs_;
     bool startUpQueued_ = false;
     QPointer<HelpWindow> helpWindow_;
@@ -77,6 +81,7 @@ private:
     QPushButton* btnTrek;
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
+    MailMessage Bericht; // reused for every lot message
 };
 
 } // namespace briefels

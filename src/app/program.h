@@ -1,6 +1,7 @@
 #pragma once
 
 #include "about_box.h"
+#include "data_module.h"
 #include "main_window.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
@@ -16,7 +17,8 @@ struct AppState;
 // is the application's main window; the dialogs are hidden between showings.
 class Program final {
 public:
-    explicit Program(AppState& state);
+    // The options only change what no user sees: tests trust their own certificate.
+    explicit Program(AppState& state, SmtpClientOptions smtpOptions = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -28,7 +30,7 @@ private:
     TForm3 form3_;
     TForm4 form4_;
     TForm5 form5_;
-    // The data module with the SMTP client belongs here, between TForm5 and TAboutBox.
+    Tdm dm_;
     TAboutBox aboutBox_;
 };
 

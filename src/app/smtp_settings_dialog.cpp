@@ -4,7 +4,8 @@
 
 namespace briefels {
 
-TForm2::TForm2(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
+    : QDialog(parent), state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     resize(640, 445);

@@ -5,16 +5,18 @@
 namespace briefels {
 
 struct AppState;
+class Tdm;
 
 // The SMTP settings dialog.
 class TForm2 final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm2(AppState& state, QWidget* parent = nullptr);
+    TForm2(AppState& state, Tdm& dm, QWidget* parent = nullptr);
 
 private:
     AppState& state_;
+    Tdm& dm_;
 };
 
 } // namespace briefels

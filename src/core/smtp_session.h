@@ -5,6 +5,9 @@
 
 namespace briefels {
 
+// How long every caller lets a session try to connect.
+inline constexpr int smtpConnectTimeoutMs = 5000;
+
 // One SMTP session on the shared client: constructing it connects, Send sends
 // one message, destroying it disconnects. A failed connect is shown and
 // swallowed; the Send that follows then fails.
