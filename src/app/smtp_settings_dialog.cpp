@@ -1,14 +1,270 @@
 #include "smtp_settings_dialog.h"
 
 #include "app_state.h"
+#include "data_module.h"
+#include "guarded_handler.h"
+#include "log_file.h"
+#include "smtp_session.h"
+#include "text_helpers.h"
+#include "user_message.h"
+
+#include <array>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
 
 namespace briefels {
+
+namespace {
+
+constexpr int defaultPort = 25;
+constexpr int fieldHeight = 24;
+constexpr int buttonHeight = 25;
+
+// The usual colour of an inactive window's border: log-in fields not in use.
+const QColor inactiveBorderColour(0xF4, 0xF7, 0xFC);
+
+QFont arial() {
+    return QFont(QStringLiteral("Arial"));
+}
+
+std::string textOf(const QLineEdit* field) {
+    return field->text().toStdString();
+}
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void addLabel(QWidget* parent, const QString& name, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(arial());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(left, top, label->sizeHint().width(), fieldHeight);
+}
+
+QLineEdit* addField(QWidget* parent, const QString& name, const QString& hint, int left, int top,
+                    int width) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setFont(arial());
+    field->setToolTip(hint);
+    field->setGeometry(left, top, width, fieldHeight);
+    return field;
+}
+
+void setBaseColour(QLineEdit* field, const QColor& colour) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, colour);
+    field->setPalette(palette);
+}
+
+} // namespace
 
 TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
     : QDialog(parent), state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     resize(640, 445);
+    createControls();
+}
+
+void TForm2::createControls() {
+    addLabel(this, QStringLiteral("Label1"), QStringLiteral("Servernaam:"), 8, 48);
+    Server = addField(this, QStringLiteral("Server"), QStringLiteral("SMTP servernaam van ISP"),
+                      112, 48, 249);
+    addLabel(this, QStringLiteral("Label2"), QStringLiteral("Poort:"), 384, 48);
+    Poort = addField(this, QStringLiteral("Poort"), QStringLiteral("TCP/IP poort voor SMTP"), 448,
+                     48, 49);
+    addLabel(this, QStringLiteral("Label3"), QStringLiteral("(Standaard 25)"), 504, 48);
+    addLabel(this, QStringLiteral("Label6"), QStringLiteral("Antwoordadres:"), 8, 104);
+    Antwoord = addField(this, QStringLiteral("Antwoord"),
+                        QStringLiteral("E-mail adres voor onbestelbare post"), 144, 104, 353);
+
+    Inloggen = new QCheckBox(QStringLiteral("Gebruikersnaam en wachtwoord"), this);
+    Inloggen->setObjectName(QStringLiteral("Inloggen"));
+    Inloggen->setFont(arial());
+    Inloggen->setToolTip(QStringLiteral("Speciale toegang tot de server"));
+    Inloggen->setGeometry(48, 152, 289, fieldHeight);
+    // On toggled, not clicked: the state set from code must run it too.
+    connect(Inloggen, &QCheckBox::toggled, this, guardedHandler(this, &TForm2::InloggenClick));
+
+    btnTest =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Test"), this);
+    btnTest->setObjectName(QStringLiteral("btnTest"));
+    btnTest->setFont(arial());
+    btnTest->setToolTip(QStringLiteral("Stuur een testberichtje"));
+    btnTest->setGeometry(56, 352, 75, buttonHeight);
+    connect(btnTest, &QPushButton::clicked, this, guardedHandler(this, &TForm2::btnTestClick));
+
+    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"),
+                            this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(496, 352, 75, buttonHeight);
+    btnOk->setDefault(true);
+    // An OK button ends the dialog after its handler, even after a failed one.
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        runGuarded([this] { btnOkClick(); });
+        accept();
+    });
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(48, 176, 529, 145);
+    addLabel(GroupBox1, QStringLiteral("Label4"), QStringLiteral("Gebruikersnaam:"), 16, 32);
+    Gebruiker = addField(GroupBox1, QStringLiteral("Gebruiker"),
+                         QStringLiteral("Loginnaam op de server"), 152, 32, 337);
+    addLabel(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Wachtwoord:"), 16, 88);
+    Wachtwoord = addField(GroupBox1, QStringLiteral("Wachtwoord"),
+                          QStringLiteral("Wachtwoord voor de server"), 152, 88, 337);
+    Wachtwoord->setEchoMode(QLineEdit::Password);
+    Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+
+    // The log-in fields come last, after OK.
+    const std::array<QWidget*, 8> tabOrder{Server,  Poort, Antwoord,  Inloggen,
+                                           btnTest, btnOk, Gebruiker, Wachtwoord};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        runGuarded([this] { FormActivate(); });
+    }
+}
+
+void TForm2::done(int result) {
+    runGuarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TForm2::setLoginGroup(bool ticked) {
+    const Settings& settings = state_.settings;
+    GroupBox1->setEnabled(ticked);
+    const QColor colour =
+        ticked ? QApplication::palette(Gebruiker).color(QPalette::Active, QPalette::Base)
+               : inactiveBorderColour;
+    setBaseColour(Gebruiker, colour);
+    setBaseColour(Wachtwoord, colour);
+    Gebruiker->setText(ticked ? qText(settings.smtpGebruikersNaam) : QString());
+    Wachtwoord->setText(ticked ? qText(settings.smtpWachtwoord) : QString());
+}
+
+void TForm2::setTestButtonsEnabled(bool enabled) {
+    btnOk->setEnabled(enabled);
+    btnTest->setEnabled(enabled);
+}
+
+// Each showing starts from the stored settings: unconfirmed edits are gone.
+void TForm2::FormActivate() {
+    const Settings& settings = state_.settings;
+    Server->setText(qText(settings.smtpServernaam));
+    Poort->setText(qText(IntToStr(settings.smtpPoort)));
+    Antwoord->setText(qText(settings.smtpAntwoordadres));
+    Inloggen->setChecked(settings.smtpInloggen); // runs InloggenClick when the state changes
+    setLoginGroup(Inloggen->isChecked());
+    Server->setFocus();
+}
+
+void TForm2::FormClose() {
+    const Settings& settings = state_.settings;
+    SmtpClient& client = dm_.IdSmtp1;
+    client.Host = settings.smtpServernaam;
+    client.Port = settings.smtpPoort;
+    if (settings.smtpInloggen) {
+        client.AuthenticationType = SmtpAuthentication::atLogin;
+        client.Username = settings.smtpGebruikersNaam;
+        client.Password = settings.smtpWachtwoord;
+    } else {
+        client.AuthenticationType = SmtpAuthentication::atNone;
+    }
+}
+
+void TForm2::InloggenClick() {
+    setLoginGroup(Inloggen->isChecked());
+}
+
+void TForm2::btnOkClick() {
+    Settings& settings = state_.settings;
+    settings.smtpServernaam = textOf(Server);
+    settings.smtpPoort = StrToIntDef(textOf(Poort), defaultPort);
+    settings.smtpAntwoordadres = textOf(Antwoord);
+    settings.smtpInloggen = Inloggen->isChecked();
+    settings.smtpGebruikersNaam = settings.smtpInloggen ? textOf(Gebruiker) : std::string();
+    settings.smtpWachtwoord = settings.smtpInloggen ? textOf(Wachtwoord) : std::string();
+    storeSmtpSettings(state_);
+}
+
+void TForm2::btnTestClick() {
+    const std::string server = Trim(textOf(Server));
+    const std::string reply = Trim(textOf(Antwoord));
+    if (reply.empty()) {
+        ShowMessage("Het antwoordadres moet ingevuld zijn");
+        return;
+    }
+    if (server.empty()) {
+        ShowMessage("De SMTP servernaam moet ingevuld zijn");
+        return;
+    }
+
+    LOGFILE log(state_.files.logFile());
+    setTestButtonsEnabled(false);
+    // Whatever else ends the test, the dialog must not be left without OK and Test.
+    struct EnableAtEnd {
+        TForm2& form;
+        ~EnableAtEnd() { form.setTestButtonsEnabled(true); }
+    } const enableAtEnd{*this};
+
+    const int port = StrToIntDef(textOf(Poort), defaultPort);
+    Bericht.Clear();
+    Bericht.From.SetText("Test Sint <" + reply + ">");
+    MailAddress& recipient = Bericht.Recipients.Add();
+    recipient.Address = textOf(Antwoord);
+    recipient.Name = "SMTP test";
+    Bericht.Subject = "Testbericht";
+    Bericht.Body = {
+        "Dit is een testbericht van het Briefels programma.",
+        "Het bericht is verzonden via SMTP server " + server,
+        "De gebruikte TCP/IP poort " + IntToStr(port),
+        "Het gebruikte e-mail adres is " + reply + " zowel voor de ",
+        "geaddresseerde, als voor de verzender.",
+        "",
+        "Als dit bericht normaal aankomt, dan zijn de SMTP instellingen",
+        "zo ingesteld, dat het programma Briefels goed kan werken.",
+    };
+
+    SmtpClient& client = dm_.IdSmtp1;
+    client.Host = server;
+    client.Port = port;
+    if (Inloggen->isChecked()) {
+        client.AuthenticationType = SmtpAuthentication::atLogin;
+        client.Username = textOf(Gebruiker);
+        client.Password = textOf(Wachtwoord);
+    } else {
+        client.AuthenticationType = SmtpAuthentication::atNone;
+    }
+
+    SMTPMSG session(client, smtpConnectTimeoutMs);
+    try {
+        session.Send(Bericht);
+    } catch (...) {
+        setTestButtonsEnabled(true);
+        log.WriteLine("FOUT: Testbericht via " + server + " naar " + reply + " is NIET gestuurd");
+        throw; // the session ends and the log closes on the way to the error report
+    }
+    log.WriteLine("GOED: Testbericht via " + server + " naar " + reply + " is gestuurd");
+    ShowMessage("Het testbericht is via server " + server + " verzonden naar " + reply);
+    setTestButtonsEnabled(true);
 }
 
 } // namespace briefels

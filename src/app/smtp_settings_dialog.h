@@ -1,22 +1,61 @@
 #pragma once
 
+#include "mail_message.h"
+
 #include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
 
 namespace briefels {
 
 struct AppState;
 class Tdm;
 
-// The SMTP settings dialog.
+// The SMTP settings dialog: OK stores the fields as the settings, Test sends
+// a message to the reply address with the fields as they stand. Whenever it
+// closes, the shared SMTP client is set back to the stored settings.
 class TForm2 final : public QDialog {
     Q_OBJECT
 
 public:
     TForm2(AppState& state, Tdm& dm, QWidget* parent = nullptr);
 
+    // The test message as the last test filled it in.
+    const MailMessage& testMessage() const { return Bericht; }
+
+    // Every way of closing (OK, the close box, Escape) ends here.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void createControls();
+    void setLoginGroup(bool ticked);
+    void setTestButtonsEnabled(bool enabled);
+
+    void FormActivate();
+    void FormClose();
+    void InloggenClick();
+    void btnOkClick();
+    void btnTestClick();
+
     AppState& state_;
     Tdm& dm_;
+
+    QLineEdit* Server;
+    QLineEdit* Poort;
+    QLineEdit* Antwoord;
+    QCheckBox* Inloggen;
+    QPushButton* btnTest;
+    QPushButton* btnOk;
+    QGroupBox* GroupBox1;
+    QLineEdit* Gebruiker;
+    QLineEdit* Wachtwoord;
+    MailMessage Bericht;
 };
 
 } // namespace briefels
