@@ -23,6 +23,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     TForm1& mainWindow() { return form1_; }
+    Tdm& dataModule() { return dm_; }
 
 private:
     TForm1 form1_;

@@ -22,6 +22,9 @@ template <typename Child> Child& child(QObject& parent, const char* objectName) 
 
 } // namespace
 
+ProgramUnderTest::ProgramUnderTest(SmtpClientOptions smtpOptions, const std::string& executable)
+    : state(AppFiles(dir.file(executable))), program(state, std::move(smtpOptions)) {}
+
 void ProgramUnderTest::start() {
     window().show();
     if (!QTest::qWaitForWindowExposed(&window())) {

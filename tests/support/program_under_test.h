@@ -20,6 +20,12 @@ namespace briefels::test {
 struct ProgramUnderTest {
     using Row = std::pair<std::string, std::string>; // name, e-mail address
 
+    ProgramUnderTest() : ProgramUnderTest(SmtpClientOptions()) {}
+    // The client options let the program trust a test server's certificate;
+    // the executable's path, relative to the folder, names its three files.
+    explicit ProgramUnderTest(SmtpClientOptions smtpOptions,
+                              const std::string& executable = "briefels");
+
     // Shows the main window and returns once its start-up sequence has run.
     void start();
 
@@ -33,8 +39,8 @@ struct ProgramUnderTest {
     TempDir dir;
     MessageRecorder messages;
     ModalDialogDriver dialogs;
-    AppState state{AppFiles(dir.file("briefels"))};
-    Program program{state};
+    AppState state;
+    Program program;
 };
 
 } // namespace briefels::test
