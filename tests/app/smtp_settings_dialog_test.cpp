@@ -1,0 +1,653 @@
+#include "program_under_test.h"
+#include "settings.h"
+#include "smtp_test_server.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Texts = std::vector<std::string>;
+using Entry = test::MessageRecorder::Entry;
+using Options = test::SmtpServerOptions;
+
+// Stored elsewhere than any test server, so that a test's values in the
+// client are told apart from the stored ones.
+const std::string storedSmtp = "[Smtp]\nServernaam=smtp.example.org\nPoort=587\n"
+                               "Antwoordadres=sint@example.org\n";
+const std::string password = "geheim-Wachtwoord-42";
+
+std::string storedLogin(const std::string& user, const std::string& secret) {
+    return storedSmtp + "Inloggen=1\nGebruikersNaam=" + user +
+           "\nWachtwoord=" + scramblePassword(secret) + "\n";
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+int closedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+template <typename Control> Control& child(QWidget& parent, const char* name) {
+    auto* found = parent.findChild<Control*>(QString::fromUtf8(name));
+    if (found == nullptr) {
+        throw std::logic_error(std::string("no such control: ") + name);
+    }
+    return *found;
+}
+
+// The dialog's controls, worked as a user works them.
+struct Form {
+    explicit Form(QWidget& shown)
+        : dialog(shown), Server(child<QLineEdit>(shown, "Server")),
+          Poort(child<QLineEdit>(shown, "Poort")), Antwoord(child<QLineEdit>(shown, "Antwoord")),
+          Inloggen(child<QCheckBox>(shown, "Inloggen")),
+          btnTest(child<QPushButton>(shown, "btnTest")), btnOk(child<QPushButton>(shown, "btnOk")),
+          GroupBox1(child<QGroupBox>(shown, "GroupBox1")),
+          Gebruiker(child<QLineEdit>(shown, "Gebruiker")),
+          Wachtwoord(child<QLineEdit>(shown, "Wachtwoord")) {}
+
+    // Replaces the field's text by typing.
+    static void type(QLineEdit& field, const std::string& text) {
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&field, Qt::Key_Delete);
+        QTest::keyClicks(&field, QString::fromStdString(text));
+    }
+    void fill(const std::string& server, const std::string& poort, const std::string& antwoord) {
+        type(Server, server);
+        type(Poort, poort);
+        type(Antwoord, antwoord);
+    }
+    void clickInloggen() {
+        QTest::mouseClick(&Inloggen, Qt::LeftButton, {}, QPoint(6, Inloggen.height() / 2));
+    }
+    void clickTest() { QTest::mouseClick(&btnTest, Qt::LeftButton); }
+    void clickOk() { QTest::mouseClick(&btnOk, Qt::LeftButton); }
+    bool buttonsEnabled() const { return btnOk.isEnabled() && btnTest.isEnabled(); }
+    bool buttonsDisabled() const { return !btnOk.isEnabled() && !btnTest.isEnabled(); }
+
+    static std::string text(const QLineEdit& field) { return field.text().toStdString(); }
+
+    QWidget& dialog;
+    QLineEdit& Server;
+    QLineEdit& Poort;
+    QLineEdit& Antwoord;
+    QCheckBox& Inloggen;
+    QPushButton& btnTest;
+    QPushButton& btnOk;
+    QGroupBox& GroupBox1;
+    QLineEdit& Gebruiker;
+    QLineEdit& Wachtwoord;
+};
+
+class SmtpSettingsDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::useSmtpLibrary(); }
+
+    // An empty text: no settings file. Without a reply address the start-up
+    // shows its reminder first.
+    void start(const std::string& iniFile, SmtpClientOptions options = {},
+               const std::string& executable = "briefels") {
+        program.reset(); // one recorder and one dialog driver at a time
+        program = std::make_unique<test::ProgramUnderTest>(std::move(options), executable);
+        if (!iniFile.empty()) {
+            test::writeFile(program->state.files.settingsFile(), iniFile);
+        }
+        if (iniFile.find("Antwoordadres=") == std::string::npos) {
+            program->dialogs.expectAndAccept();
+        }
+        program->start();
+        ASSERT_EQ(program->dialogs.pendingSteps(), 0u);
+    }
+
+    // Opens the dialog with its menu item (Ctrl+S) and works it while it is
+    // shown; act ends by closing it. Returns once the dialog has closed.
+    void withDialog(const std::function<void(Form&)>& act) {
+        program->dialogs.expect([act](QWidget& dialog) {
+            Form form(dialog);
+            act(form);
+        });
+        program->trigger("smtp");
+        EXPECT_EQ(program->dialogs.pendingSteps(), 0u);
+        EXPECT_TRUE(program->dialogs.forgotten().empty());
+        EXPECT_FALSE(dialog().isVisible());
+    }
+
+    TForm2& dialog() { return *program->window().findChild<TForm2*>(QStringLiteral("Form2")); }
+    SmtpClient& client() { return program->program.dataModule().IdSmtp1; }
+    const Settings& settings() { return program->state.settings; }
+    std::string settingsFile() { return test::readFile(program->state.files.settingsFile()); }
+
+    // The texts of the log lines, without their time stamps.
+    std::vector<std::string> logTexts() {
+        const std::string fileName = program->state.files.logFile();
+        std::vector<std::string> texts;
+        if (!std::filesystem::exists(fileName)) {
+            return texts;
+        }
+        const std::string log = test::readFile(fileName);
+        for (std::size_t from = 0; from < log.size();) {
+            const std::size_t end = log.find("\r\n", from);
+            const std::string line = log.substr(from, end - from);
+            texts.push_back(line.substr(line.find("] ") + 2));
+            from = end == std::string::npos ? log.size() : end + 2;
+        }
+        return texts;
+    }
+
+    std::unique_ptr<test::ProgramUnderTest> program;
+};
+
+TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
+    start(storedSmtp);
+    struct Place {
+        const char* name;
+        const char* text;
+        const char* hint;
+        bool inGroup; // placed in the group, else in the dialog
+        int left, top, width;
+        bool arial;
+    };
+    const Place places[] = {
+        {"Label1", "Servernaam:", "", false, 8, 48, 0, true},
+        {"Server", "", "SMTP servernaam van ISP", false, 112, 48, 249, true},
+        {"Label2", "Poort:", "", false, 384, 48, 0, true},
+        {"Poort", "", "TCP/IP poort voor SMTP", false, 448, 48, 49, true},
+        {"Label3", "(Standaard 25)", "", false, 504, 48, 0, true},
+        {"Label6", "Antwoordadres:", "", false, 8, 104, 0, true},
+        {"Antwoord", "", "E-mail adres voor onbestelbare post", false, 144, 104, 353, true},
+        {"Inloggen", "Gebruikersnaam en wachtwoord", "Speciale toegang tot de server", false, 48,
+         152, 289, true},
+        {"btnTest", "Test", "Stuur een testberichtje", false, 56, 352, 75, true},
+        {"btnOk", "OK", "", false, 496, 352, 75, false},
+        {"GroupBox1", "", "", false, 48, 176, 529, false},
+        {"Label4", "Gebruikersnaam:", "", true, 16, 32, 0, true},
+        {"Gebruiker", "", "Loginnaam op de server", true, 152, 32, 337, true},
+        {"Label5", "Wachtwoord:", "", true, 16, 88, 0, true},
+        {"Wachtwoord", "", "Wachtwoord voor de server", true, 152, 88, 337, true},
+    };
+    withDialog([&](Form& form) {
+        EXPECT_EQ(form.dialog.windowTitle(), QStringLiteral("SMTP instellingen"));
+        EXPECT_EQ(form.dialog.size(), QSize(640, 445));
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.name);
+            auto& control = child<QWidget>(form.dialog, place.name);
+            EXPECT_EQ(control.parentWidget(),
+                      place.inGroup ? &form.GroupBox1 : static_cast<QWidget*>(&form.dialog));
+            EXPECT_EQ(control.pos(), QPoint(place.left, place.top));
+            if (place.width > 0) {
+                EXPECT_EQ(control.width(), place.width);
+            }
+            EXPECT_EQ(control.toolTip().toStdString(), place.hint);
+            if (auto* label = qobject_cast<QLabel*>(&control)) {
+                EXPECT_EQ(label->text().toStdString(), place.text);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+                EXPECT_EQ(button->text().toStdString(), place.text);
+            }
+            EXPECT_EQ(control.font().family() == QStringLiteral("Arial"), place.arial);
+        }
+        EXPECT_EQ(form.GroupBox1.height(), 145);
+        EXPECT_TRUE(form.GroupBox1.title().isEmpty());
+        EXPECT_TRUE(form.btnOk.isDefault());
+        EXPECT_FALSE(form.btnTest.icon().isNull());
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
+    start(storedLogin("sint", password));
+    withDialog([&](Form& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
+        std::vector<std::string> order;
+        for (int i = 0; i < 9; ++i) {
+            order.push_back(QApplication::focusWidget()->objectName().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "Inloggen", "btnTest", "btnOk",
+                                "Gebruiker", "Wachtwoord", "Server"}));
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer) {
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    const QColor inactiveBorder(0xF4, 0xF7, 0xFC);
+    start(storedLogin("sint", password));
+    withDialog([&](Form& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
+        EXPECT_EQ(QApplication::focusWidget(), &form.Server);
+        EXPECT_EQ(Form::text(form.Server), "smtp.example.org");
+        EXPECT_EQ(Form::text(form.Poort), "587");
+        EXPECT_EQ(Form::text(form.Antwoord), "sint@example.org");
+        EXPECT_TRUE(form.Inloggen.isChecked());
+        EXPECT_TRUE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(Form::text(form.Gebruiker), "sint");
+        EXPECT_EQ(Form::text(form.Wachtwoord), password);
+        EXPECT_EQ(form.Wachtwoord.echoMode(), QLineEdit::Password);
+        EXPECT_EQ(form.Wachtwoord.displayText(), QString(int(password.size()), u'*'));
+        EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), window);
+        EXPECT_EQ(form.Wachtwoord.palette().color(QPalette::Base), window);
+
+        form.clickInloggen(); // clearing the box empties and greys the log-in fields
+        EXPECT_FALSE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(Form::text(form.Gebruiker), "");
+        EXPECT_EQ(Form::text(form.Wachtwoord), "");
+        EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), inactiveBorder);
+        EXPECT_EQ(form.Wachtwoord.palette().color(QPalette::Base), inactiveBorder);
+        form.dialog.close();
+    });
+
+    // Stored without log-in: the box starts clear, so only the showing sets the group.
+    start(storedSmtp + "GebruikersNaam=sint\n");
+    withDialog([&](Form& form) {
+        EXPECT_FALSE(form.Inloggen.isChecked());
+        EXPECT_FALSE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(Form::text(form.Gebruiker), "");
+        EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), inactiveBorder);
+        QTest::keyClicks(&form.Gebruiker, "ander"); // a disabled field takes no typing
+        EXPECT_EQ(Form::text(form.Gebruiker), "");
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, TickingTheBoxAgainShowsTheStoredLogInNotTheTypedOne) {
+    start(storedLogin("sint", password));
+    withDialog([&](Form& form) {
+        Form::type(form.Gebruiker, "ander");
+        Form::type(form.Wachtwoord, "anders");
+        form.clickInloggen();
+        form.clickInloggen();
+        EXPECT_TRUE(form.Inloggen.isChecked());
+        EXPECT_TRUE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(Form::text(form.Gebruiker), "sint");
+        EXPECT_EQ(Form::text(form.Wachtwoord), password);
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStoredSettings) {
+    start(storedLogin("sint", password));
+    const std::string fileBefore = settingsFile();
+    // Closed with the close box, then with Escape.
+    const std::function<void(Form&)> closings[] = {
+        [](Form& form) { form.dialog.close(); },
+        [](Form& form) { QTest::keyClick(&form.Antwoord, Qt::Key_Escape); }};
+    for (const auto& closeIt : closings) {
+        withDialog([&](Form& form) {
+            form.fill("andere.example.org", "2525", "ander@example.org");
+            Form::type(form.Gebruiker, "ander");
+            form.clickInloggen();
+            QTest::mouseClick(&form.Antwoord, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), &form.Antwoord);
+            client().Host = "tijdens.example.org"; // as a test leaves it
+            closeIt(form);
+        });
+        EXPECT_EQ(client().Host, "smtp.example.org");
+        EXPECT_EQ(client().Port, 587);
+        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
+        EXPECT_EQ(client().Username, "sint");
+        EXPECT_EQ(client().Password, password);
+
+        withDialog([&](Form& form) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
+            EXPECT_EQ(QApplication::focusWidget(), &form.Server);
+            EXPECT_EQ(Form::text(form.Server), "smtp.example.org");
+            EXPECT_EQ(Form::text(form.Poort), "587");
+            EXPECT_EQ(Form::text(form.Antwoord), "sint@example.org");
+            EXPECT_TRUE(form.Inloggen.isChecked());
+            EXPECT_EQ(Form::text(form.Gebruiker), "sint");
+            EXPECT_EQ(Form::text(form.Wachtwoord), password);
+            form.dialog.close();
+        });
+    }
+    EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
+    EXPECT_EQ(settingsFile(), fileBefore);
+    EXPECT_TRUE(program->messages.entries().empty());
+}
+
+TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedAndSetsTheClient) {
+    start("[Debug]\nLogging=1\n");
+    withDialog([&](Form& form) {
+        form.fill("  mail.example.org ", "465", " sint@example.org  ");
+        form.clickInloggen();
+        Form::type(form.Gebruiker, " sint ");
+        Form::type(form.Wachtwoord, password);
+        QTest::keyClick(&form.Wachtwoord, Qt::Key_Return); // Enter presses OK
+    });
+    EXPECT_EQ(settings().smtpServernaam, "  mail.example.org ");
+    EXPECT_EQ(settings().smtpPoort, 465);
+    EXPECT_EQ(settings().smtpAntwoordadres, " sint@example.org  ");
+    EXPECT_TRUE(settings().smtpInloggen);
+    EXPECT_EQ(settings().smtpGebruikersNaam, " sint ");
+    EXPECT_EQ(settings().smtpWachtwoord, password);
+    EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=  mail.example.org \n"
+                              "Poort=465\nAntwoordadres= sint@example.org  \nInloggen=1\n"
+                              "GebruikersNaam= sint \nWachtwoord=" +
+                                  scramblePassword(password) + "\n");
+    EXPECT_EQ(settingsFile().find(password), std::string::npos);
+    EXPECT_EQ(client().Host, "  mail.example.org ");
+    EXPECT_EQ(client().Port, 465);
+    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
+    EXPECT_EQ(client().Username, " sint ");
+    EXPECT_EQ(client().Password, password);
+    EXPECT_TRUE(program->messages.entries().empty());
+}
+
+TEST_F(SmtpSettingsDialogTest, OkWithTheBoxClearStoresNoLogIn) {
+    start(storedLogin("sint", password));
+    withDialog([&](Form& form) {
+        Form::type(form.Gebruiker, "ander");
+        form.clickInloggen();
+        form.clickOk();
+    });
+    EXPECT_FALSE(settings().smtpInloggen);
+    EXPECT_EQ(settings().smtpGebruikersNaam, "");
+    EXPECT_EQ(settings().smtpWachtwoord, "");
+    EXPECT_EQ(settingsFile(), storedSmtp + "Inloggen=0\nGebruikersNaam=\nWachtwoord=\n");
+    // Without log-in the client keeps its user name and password, unused.
+    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
+    EXPECT_EQ(client().Username, "sint");
+    EXPECT_EQ(client().Password, password);
+}
+
+// A server name the client refuses before it goes on the network: the port
+// cases never reach a real port.
+const std::string unusableServer = "geen.server!";
+
+TEST_F(SmtpSettingsDialogTest, ThePortIsTheWholeNumberTypedOr25) {
+    struct Case {
+        const char* typed;
+        int port;
+    };
+    for (const Case& c : {Case{"abc", 25}, Case{"", 25}, Case{"0", 0}, Case{" 2525", 2525},
+                          Case{"99999", 99999}, Case{"25a", 25}}) {
+        SCOPED_TRACE(c.typed);
+        start(storedSmtp);
+        const std::string line3 = "De gebruikte TCP/IP poort " + std::to_string(c.port);
+        withDialog([&](Form& form) {
+            form.fill(unusableServer, c.typed, "sint@example.org");
+            form.clickTest();
+            EXPECT_EQ(client().Port, c.port);
+            ASSERT_EQ(dialog().testMessage().Body.size(), 8u);
+            EXPECT_EQ(dialog().testMessage().Body[2], line3);
+            form.clickOk();
+        });
+        EXPECT_EQ(settings().smtpPoort, c.port);
+        EXPECT_NE(settingsFile().find("\nPoort=" + std::to_string(c.port) + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(client().Port, c.port);
+    }
+}
+
+TEST_F(SmtpSettingsDialogTest, TestRefusesAnEmptyReplyAddressFirstThenAnEmptyServer) {
+    struct Case {
+        const char* server;
+        const char* antwoord;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{"", "", "Het antwoordadres moet ingevuld zijn"},
+          Case{"smtp.example.org", " \t ", "Het antwoordadres moet ingevuld zijn"},
+          Case{"  ", "sint@example.org", "De SMTP servernaam moet ingevuld zijn"}}) {
+        SCOPED_TRACE(c.shown);
+        start(storedSmtp);
+        withDialog([&](Form& form) {
+            form.fill(c.server, "25", c.antwoord);
+            client().Host = "niet.aangeraakt";
+            form.clickTest();
+            EXPECT_EQ(program->messages.texts(), Texts{c.shown});
+            EXPECT_EQ(client().Host, "niet.aangeraakt");
+            EXPECT_TRUE(form.buttonsEnabled());
+            EXPECT_EQ(dialog().testMessage().Recipients.Count(), 0u);
+            form.dialog.close();
+        });
+        EXPECT_FALSE(std::filesystem::exists(program->state.files.logFile()));
+    }
+}
+
+Texts bodyFor(const std::string& server, int port, const std::string& reply) {
+    return {"Dit is een testbericht van het Briefels programma.",
+            "Het bericht is verzonden via SMTP server " + server,
+            "De gebruikte TCP/IP poort " + std::to_string(port),
+            "Het gebruikte e-mail adres is " + reply + " zowel voor de ",
+            "geaddresseerde, als voor de verzender.",
+            "",
+            "Als dit bericht normaal aankomt, dan zijn de SMTP instellingen",
+            "zo ingesteld, dat het programma Briefels goed kan werken."};
+}
+
+TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem) {
+    test::SmtpTestServer server;
+    start(storedSmtp);
+    const std::string fileBefore = settingsFile();
+    const std::string success =
+        "Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org";
+    withDialog([&](Form& form) {
+        bool buttonsDisabledWhileShown = false;
+        bool sessionOpenWhileShown = false;
+        program->messages.onMessage = [&](const Entry&) {
+            buttonsDisabledWhileShown = form.buttonsDisabled();
+            const Texts& events = server.events();
+            sessionOpenWhileShown = std::find(events.begin(), events.end(), "QUIT") == events.end();
+        };
+        form.fill("  127.0.0.1 ", " " + std::to_string(server.port()), "  sint@example.org  ");
+        form.clickTest();
+
+        EXPECT_EQ(program->messages.entries(),
+                  (std::vector<Entry>{{MessageKind::Message, success}}));
+        EXPECT_TRUE(buttonsDisabledWhileShown);
+        EXPECT_TRUE(sessionOpenWhileShown);
+        EXPECT_TRUE(form.buttonsEnabled());
+        EXPECT_EQ(logTexts(),
+                  Texts{"GOED: Testbericht via 127.0.0.1 naar sint@example.org is gestuurd"});
+        // The recipient's address is taken as typed, blanks and all.
+        EXPECT_EQ(dialog().testMessage().Recipients[0].Address, "  sint@example.org  ");
+        EXPECT_EQ(client().Host, "127.0.0.1");
+        EXPECT_EQ(client().Port, server.port());
+        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
+        form.dialog.close();
+    });
+
+    const auto& received = server.waitForMessages(1);
+    ASSERT_EQ(received.size(), 1u);
+    const test::ReceivedMessage& message = received.front();
+    EXPECT_EQ(message.mailFrom, "sint@example.org");
+    EXPECT_EQ(message.rcptTos, Texts{"sint@example.org"});
+    EXPECT_EQ(message.from,
+              (std::vector<test::ReceivedMailbox>{{"Test Sint", "sint@example.org"}}));
+    ASSERT_EQ(message.to.size(), 1u);
+    EXPECT_EQ(message.to[0].name, "SMTP test");
+    EXPECT_EQ(message.subject, "Testbericht");
+    EXPECT_EQ(message.xMailer, "Zelmora");
+    EXPECT_EQ(message.bodyLines, bodyFor("127.0.0.1", server.port(), "sint@example.org"));
+    EXPECT_TRUE(message.defects.empty());
+    EXPECT_EQ(server.connectionCount(), 1u);
+
+    // Closed with the close box: the client is back on the stored settings.
+    EXPECT_EQ(client().Host, "smtp.example.org");
+    EXPECT_EQ(client().Port, 587);
+    EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
+    EXPECT_EQ(settingsFile(), fileBefore);
+}
+
+TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
+    start(storedSmtp);
+    const int port = closedPort();
+    withDialog([&](Form& form) {
+        std::vector<bool> buttonsEnabled;
+        Texts logAtMessage;
+        program->messages.onMessage = [&](const Entry&) {
+            buttonsEnabled.push_back(form.buttonsEnabled());
+            logAtMessage = logTexts();
+        };
+        form.fill("127.0.0.1", std::to_string(port), " sint@example.org ");
+        form.clickTest();
+
+        EXPECT_EQ(program->messages.entries(),
+                  (std::vector<Entry>{
+                      {MessageKind::Message, "Fout bij verbinden met 127.0.0.1"},
+                      {MessageKind::Message, "Fout bij verzenden bericht naar  sint@example.org "},
+                      {MessageKind::Error, "Niet verbonden met de server."}}));
+        EXPECT_EQ(buttonsEnabled, (std::vector<bool>{false, false, true}));
+        const Texts fout = {
+            "FOUT: Testbericht via 127.0.0.1 naar sint@example.org is NIET gestuurd"};
+        EXPECT_EQ(logAtMessage, fout); // written before the error box
+        EXPECT_EQ(logTexts(), fout);
+        EXPECT_TRUE(form.buttonsEnabled());
+        EXPECT_TRUE(form.dialog.isVisible());
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, AFailedSendEndsTheSessionBeforeTheErrorReport) {
+    Options options;
+    options.rejectRecipient = "sint@example.org";
+    test::SmtpTestServer server(options);
+    start(storedSmtp);
+    withDialog([&](Form& form) {
+        bool sessionEnded = false;
+        program->messages.onMessage = [&](const Entry& entry) {
+            if (entry.kind == MessageKind::Error) {
+                sessionEnded = server.waitForEvent("QUIT");
+            }
+        };
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickTest();
+
+        const auto& entries = program->messages.entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].text, "Fout bij verzenden bericht naar sint@example.org");
+        EXPECT_EQ(entries[1].kind, MessageKind::Error);
+        EXPECT_EQ(entries[1].text.rfind("De server weigert het bericht: 550", 0), 0u)
+            << entries[1].text;
+        EXPECT_TRUE(sessionEnded);
+        EXPECT_EQ(logTexts(), Texts{"FOUT: Testbericht via 127.0.0.1 naar sint@example.org "
+                                    "is NIET gestuurd"});
+        EXPECT_TRUE(form.buttonsEnabled());
+        form.dialog.close();
+    });
+    EXPECT_TRUE(server.messages().empty());
+}
+
+TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
+    Options options;
+    options.tls = Options::Tls::StartTls;
+    options.auth = true;
+    options.user = "sint";
+    options.password = password;
+    test::SmtpTestServer server(options);
+    start(storedSmtp, server.clientOptions());
+    withDialog([&](Form& form) {
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickInloggen(); // nothing stored: the fields start empty
+        EXPECT_EQ(Form::text(form.Gebruiker), "");
+        Form::type(form.Gebruiker, "sint");
+        Form::type(form.Wachtwoord, password);
+        form.clickTest();
+        EXPECT_EQ(program->messages.texts(),
+                  Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
+        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
+        form.dialog.close();
+    });
+    const test::ReceivedMessage& message = server.waitForMessages(1).front();
+    EXPECT_TRUE(message.tls);
+    EXPECT_EQ(message.login, "sint");
+    EXPECT_EQ(test::readFile(program->state.files.logFile()).find(password), std::string::npos);
+
+    // Stored without log-in: the client leaves log-in off and keeps the test's credentials.
+    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
+    EXPECT_EQ(client().Username, "sint");
+    EXPECT_EQ(client().Password, password);
+    EXPECT_FALSE(settings().smtpInloggen);
+}
+
+TEST_F(SmtpSettingsDialogTest, ALogFileThatCannotBeOpenedStopsTheTestBeforeAnythingIsSent) {
+    test::SmtpTestServer server;
+    start(storedSmtp);
+    const std::string logFile = program->state.files.logFile();
+    std::filesystem::create_directory(logFile); // a folder where the file should be
+    withDialog([&](Form& form) {
+        bool buttonsEnabledAtError = false;
+        program->messages.onMessage = [&](const Entry&) {
+            buttonsEnabledAtError = form.buttonsEnabled();
+        };
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickTest();
+        const std::string shown = "Kan logbestand " + logFile + " niet openen";
+        EXPECT_EQ(
+            program->messages.entries(),
+            (std::vector<Entry>{{MessageKind::Message, shown}, {MessageKind::Error, shown + "."}}));
+        EXPECT_TRUE(buttonsEnabledAtError);
+        EXPECT_TRUE(form.buttonsEnabled());
+        EXPECT_EQ(client().Host, "smtp.example.org");
+        form.dialog.close();
+    });
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+TEST_F(SmtpSettingsDialogTest, ALogLineThatCannotBeWrittenLeavesTheButtonsUsable) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "needs /dev/full, a file that takes no bytes";
+    }
+    test::SmtpTestServer server;
+    start(storedSmtp);
+    const std::string logFile = program->state.files.logFile();
+    std::filesystem::create_symlink("/dev/full", logFile);
+    withDialog([&](Form& form) {
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickTest();
+        const std::string shown = "Kan niet schrijven naar logbestand " + logFile;
+        EXPECT_EQ(
+            program->messages.entries(),
+            (std::vector<Entry>{{MessageKind::Message, shown}, {MessageKind::Error, shown + "."}}));
+        EXPECT_TRUE(form.buttonsEnabled());
+        form.clickOk();
+    });
+    EXPECT_EQ(server.waitForMessages(1).size(), 1u); // sent, only the log line failed
+    EXPECT_EQ(settings().smtpServernaam, "127.0.0.1");
+}
+
+TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
+    start("", {}, "plain.txt/briefels");
+    test::writeFile(program->dir.file("plain.txt"), "not a folder\n");
+
+    withDialog([&](Form& form) {
+        form.fill("smtp.example.org", "587", "sint@example.org");
+        form.clickOk();
+    });
+    const std::string settingsFile = program->state.files.settingsFile();
+    EXPECT_EQ(
+        program->messages.entries(),
+        (std::vector<Entry>{{MessageKind::Message, "Kan Servernaam niet naar INI-file schrijven"},
+                            {MessageKind::Error, "Unable to write to " + settingsFile + "."}}));
+    EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
+    EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
+    EXPECT_EQ(client().Host, "smtp.example.org");
+    EXPECT_EQ(client().Port, 587);
+}
+
+} // namespace
+} // namespace briefels
