@@ -16,8 +16,7 @@ void reportUnknownError();
 // Runs one event handler. An error that leaves it is shown in the error box
 // and the program goes on with whatever state the handler had reached. Qt
 // lets no exception cross its event loop, so every handler runs through here.
-template <typename Handler>
-void runGuarded(Handler&& handler) {
+template <typename Handler> void runGuarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& error) {

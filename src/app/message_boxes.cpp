@@ -10,8 +10,8 @@ namespace briefels {
 void bindMessageBoxes() {
     setMessageSink([](MessageKind kind, const std::string& text) {
         QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        QStringLiteral("Briefels"), QString::fromStdString(text),
-                        QMessageBox::Ok, QApplication::activeWindow());
+                        QStringLiteral("Briefels"), QString::fromStdString(text), QMessageBox::Ok,
+                        QApplication::activeWindow());
         box.exec();
     });
 }

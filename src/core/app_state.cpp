@@ -6,7 +6,7 @@
 namespace briefels {
 
 AppState::AppState(AppFiles appFiles)
-    : files(std::move(appFiles))
-    , drawSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }) {}
+    : files(std::move(appFiles)),
+      drawSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }) {}
 
 } // namespace briefels

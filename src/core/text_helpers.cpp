@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include <QString>
 #include <QByteArrayView>
+#include <QString>
 
 namespace briefels {
 

@@ -40,10 +40,10 @@ TEST_F(InputFileTest, LineCountsFollowTheLineEnds) {
         {"a\nb\n", {"a", "b", ""}},
         {"a\nb", {"a", "b"}},
         {"\n", {"", ""}},
-        {"a\r\nb\r\n", {"a", "b", ""}},   // CR LF reads like LF
-        {"a\rb\r\n", {"a\rb", ""}},        // a lone CR is part of the line
+        {"a\r\nb\r\n", {"a", "b", ""}}, // CR LF reads like LF
+        {"a\rb\r\n", {"a\rb", ""}},     // a lone CR is part of the line
         {"a\r", {"a\r"}},
-        {max + "\nnext", {max, "next"}},   // exactly 256 characters stay one line
+        {max + "\nnext", {max, "next"}}, // exactly 256 characters stay one line
         {max + "\r\nnext", {max, "next"}},
         {max, {max}},
         {longer + "\nz", {std::string(256, 'a'), std::string(256, 'b'), "cd", "z"}},

@@ -19,10 +19,13 @@ TEST(StrToIntDefTest, TakesWholeNumbersOnly) {
         int expected;
     };
     const Case cases[] = {
-        {"25", 25},          {"0", 0},          {"-7", -7},    {"+465", 465},
-        {"  587", 587},      {"", 99},          {"abc", 99},   {"25abc", 99},
-        {"25 ", 99},         {"2147483647", 2147483647},       {"2147483648", 99},
-        {"-2147483648", -2147483647 - 1},       {"+-1", 99},   {"1.5", 99},
+        {"25", 25},         {"0", 0},
+        {"-7", -7},         {"+465", 465},
+        {"  587", 587},     {"", 99},
+        {"abc", 99},        {"25abc", 99},
+        {"25 ", 99},        {"2147483647", 2147483647},
+        {"2147483648", 99}, {"-2147483648", -2147483647 - 1},
+        {"+-1", 99},        {"1.5", 99},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StrToIntDef(c.text, 99), c.expected) << '"' << c.text << '"';
@@ -36,7 +39,10 @@ TEST(AnsiUpperCaseTest, IsUnicodeAware) {
 }
 
 TEST(AnsiUpperCaseTest, KeepsEveryByteOfInvalidUtf8) {
-    EXPECT_EQ(AnsiUpperCase("ab\xff" "c"), "AB\xff" "C");
+    EXPECT_EQ(AnsiUpperCase("ab\xff"
+                            "c"),
+              "AB\xff"
+              "C");
 }
 
 TEST(ChangeFileExtTest, ReplacesOrAppendsTheExtensionOfTheLastElement) {

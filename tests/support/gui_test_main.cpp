@@ -1,6 +1,6 @@
-#include <cstdlib>
-
 #include "application.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace briefels {
+
+struct AppState;
+class MainView;
+
+// Draws lots: every participant gets another participant, shown nowhere on
+// screen. The working list becomes a shuffled copy of the participant list
+// and each participant draws the one at his or her position in it.
+void trekBriefels(AppState& state, MainView& view);
+
+} // namespace briefels
