@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "error_report.h"
 #include "participants_grid.h"
+#include "settings.h"
 #include "text_helpers.h"
 
 #include <algorithm>
@@ -31,9 +32,7 @@ QFont pixelFont(const char* family, int pixels) {
 
 } // namespace
 
-TForm3::TForm3(AppState& state, QWidget* parent)
-    : QDialog(parent)
-    , state_(state) {
+TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
@@ -284,6 +283,7 @@ void TForm3::Grid1Exit() {
 void TForm3::btnOkClick() {
     rebuildIfGridFocused();
     state_.deelnemerLijst = state_.werkLijst;
+    storeParticipants(state_);
 }
 
 void TForm3::rebuildIfGridFocused() {

@@ -82,8 +82,7 @@ bool isGridKey(const QKeyEvent& event) {
 class ParticipantsGrid::CellVeto final : public QItemSelectionModel {
 public:
     CellVeto(QAbstractItemModel* model, ParticipantsGrid& grid)
-        : QItemSelectionModel(model, &grid)
-        , grid_(grid) {}
+        : QItemSelectionModel(model, &grid), grid_(grid) {}
 
     void setCurrentIndex(const QModelIndex& index, SelectionFlags command) override {
         if (index != currentIndex() && !grid_.allowMove(index)) {
@@ -113,9 +112,7 @@ private:
 // handlers see them before the editor and the delegate act on them.
 class ParticipantsGrid::EditorKeys final : public QStyledItemDelegate {
 public:
-    explicit EditorKeys(ParticipantsGrid& grid)
-        : QStyledItemDelegate(&grid)
-        , grid_(grid) {}
+    explicit EditorKeys(ParticipantsGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
 
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride &&
@@ -140,8 +137,7 @@ private:
     ParticipantsGrid& grid_;
 };
 
-ParticipantsGrid::ParticipantsGrid(QWidget* parent)
-    : QTableWidget(parent) {
+ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
     veto_ = new CellVeto(model(), *this);
     setSelectionModel(veto_);
     setItemDelegate(new EditorKeys(*this));

@@ -2,12 +2,18 @@
 #include "message_recorder.h"
 #include "participants_dialog.h"
 #include "participants_grid.h"
+#include "settings.h"
 #include "temp_dir.h"
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QStatusBar>
@@ -41,7 +47,7 @@ Rows rowsOf(const DeelnemerLijst& list) {
     return rows;
 }
 
-[[maybe_unused]] Rows numbered(int count) {
+Rows numbered(int count) {
     Rows rows;
     for (int i = 1; i <= count; ++i) {
         const std::string n = std::to_string(i);
@@ -49,6 +55,29 @@ Rows rowsOf(const DeelnemerLijst& list) {
     }
     return rows;
 }
+
+// The key=value lines of one section of a settings file, in file order.
+Rows sectionLines(const std::string& fileName, const std::string& section) {
+    std::istringstream in(test::readFile(fileName));
+    Rows lines;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("[")) {
+            inside = line == "[" + section + "]";
+        } else if (inside && !line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class NoLoadEvents final : public SettingsLoadObserver {
+    void debugLoggingLoaded(bool) override {}
+    void participantLoaded(const DEELNEMER&) override {}
+};
 
 struct Cell {
     int col;
@@ -62,9 +91,7 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 
 class ParticipantsDialogTest : public ::testing::Test {
 protected:
-    ParticipantsDialogTest()
-        : state(AppFiles(dir.file("briefels")))
-        , dialog(state) {}
+    ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state) {}
 
     ~ParticipantsDialogTest() override { dialog.hide(); }
 
@@ -133,6 +160,10 @@ protected:
     }
 
     Cell current() { return {grid().col(), grid().row()}; }
+
+    void clickOk() { QTest::mouseClick(&button("btnOk"), Qt::LeftButton); }
+
+    QStatusBar& statusBar() { return *dialog.findChild<QStatusBar*>("StatusBar1"); }
 
     test::TempDir dir;
     test::MessageRecorder messages;
@@ -272,6 +303,243 @@ INSTANTIATE_TEST_SUITE_P(Editor, KeySequenceTest, ::testing::ValuesIn(keyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& param) {
                              return std::string(param.param.name);
                          });
+
+TEST_F(ParticipantsDialogTest, HasItsCaptionControlsAndTabOrder) {
+    open(threeParticipants);
+    EXPECT_EQ(dialog.windowTitle(), "Deelnemers instellingen");
+    EXPECT_EQ(grid().columnCount(), 2);
+    EXPECT_EQ(grid().lastRow(), 99);
+    EXPECT_EQ(grid().horizontalHeaderItem(0)->text(), "naam");
+    EXPECT_EQ(grid().horizontalHeaderItem(1)->text(), "e-mail");
+    EXPECT_EQ(grid().columnWidth(0), 240);
+    EXPECT_EQ(grid().columnWidth(1), 460);
+    EXPECT_EQ(grid().rowHeight(98), 30);
+    EXPECT_EQ(grid().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(button("btnTest").text(), "Test");
+    EXPECT_EQ(button("btnOk").text(), "OK");
+    EXPECT_TRUE(button("btnOk").isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+    // The grid keeps Tab for itself; from the buttons it goes round.
+    button("btnTest").setFocus();
+    run({"Tab"});
+    EXPECT_EQ(QApplication::focusWidget(), &button("btnOk"));
+    run({"Tab"});
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+}
+
+TEST_F(ParticipantsDialogTest, OpeningStartsAfreshAfterTheCloseBox) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Dirk", "Tab", "=dirk@x.nl", "Return", "=Els", "Tab", "=els@x.nl", "Return"});
+    ASSERT_EQ(current(), (Cell{0, 6}));
+    ASSERT_EQ(dialog.participantRows(), 5);
+    statusBar().showMessage(QStringLiteral("bezig"));
+    dialog.close();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    // Closing is no focus out: the additions are only in the grid.
+    EXPECT_EQ(rowsOf(state.werkLijst), threeParticipants);
+    EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
+
+    reopen();
+    EXPECT_EQ(gridRows(), threeParticipants);
+    EXPECT_EQ(current(), (Cell{0, 1}));
+    EXPECT_EQ(dialog.participantRows(), 3);
+    EXPECT_TRUE(statusBar().currentMessage().isEmpty());
+}
+
+TEST_F(ParticipantsDialogTest, EnterAndTabNeverPressTheDefaultButton) {
+    int okClicks = 0;
+    QObject::connect(&button("btnOk"), &QPushButton::clicked, [&] { ++okClicks; });
+    open(threeParticipants);
+    run({"Return", "=Ada", "Return", "Tab", "Return", "Return", "Ctrl+End", "Return", "Return",
+         "=Els", "Return", "Tab", "Return", "=els@x.nl", "Tab", "Tab", "Return", "Shift+Tab"});
+    EXPECT_EQ(okClicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(grid().holdsFocus());
+}
+
+TEST_F(ParticipantsDialogTest, GridKeysNeverReachTheSystemClipboard) {
+    QApplication::clipboard()->setText(QStringLiteral("klembord"));
+    open(threeParticipants);
+    run({"Ctrl+End", "Ctrl+V", "Shift+Ins", "=x", "Ctrl+V", "Shift+Ins", "Ctrl+Ins", "Ctrl+C",
+         "Tab", "Ctrl+C", "Ctrl+X", "Ctrl+V"});
+    EXPECT_EQ(gridRows().back(), "x|x");
+    EXPECT_EQ(dialog.cellBuffer(), "x");
+    EXPECT_EQ(QApplication::clipboard()->text(), "klembord");
+}
+
+TEST_F(ParticipantsDialogTest, WindowShortcutsDoNotStealTheGridKeys) {
+    int triggered = 0;
+    for (const char* keys : {"Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Home", "Ctrl+End", "Shift+Ins",
+                             "Shift+Del", "Return", "Tab"}) {
+        auto* action = new QAction(&dialog);
+        action->setShortcut(QKeySequence::fromString(QString::fromLatin1(keys)));
+        QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+        dialog.addAction(action);
+    }
+    open(fourParticipants);
+    run({"Ctrl+C", "Ctrl+End", "Ctrl+V", "Tab", "=e", "Ctrl+X", "Ctrl+V", "Ctrl+Home", "Tab",
+         "Ctrl+X", "Ctrl+V", "Shift+Del", "Shift+Ins", "Return"});
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(gridRows(), (Rows{"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl",
+                                "Dirk|dirk@x.nl", "Anna|e"}));
+    EXPECT_EQ(current(), (Cell{0, 2}));
+    EXPECT_EQ(dialog.participantRows(), 5);
+}
+
+TEST_F(ParticipantsDialogTest, ARefusedClickNeitherSelectsNorEditsTheCell) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "@0,2"});
+    const QModelIndex refused = grid().model()->index(1, 0);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(refused).center());
+    EXPECT_EQ(current(), (Cell{0, 4}));
+    EXPECT_EQ(grid().selectionModel()->selectedIndexes(),
+              QModelIndexList{grid().model()->index(3, 0)});
+    EXPECT_EQ(grid().indexWidget(refused), nullptr);
+    EXPECT_EQ(grid().cell(0, 4), "Els");
+}
+
+TEST_F(ParticipantsDialogTest, SavedRowOutlivesTheOpening) {
+    open(fourParticipants);
+    run({"Down", "Shift+Del"});
+    dialog.close();
+    reopen();
+    run({"Shift+Ins"});
+    EXPECT_EQ(gridRows(), (Rows{"Bert|bert@x.nl", "Anna|anna@x.nl", "Bert|bert@x.nl",
+                                "Cees|cees@x.nl", "Dirk|dirk@x.nl"}));
+    EXPECT_EQ(dialog.participantRows(), 5);
+}
+
+TEST_F(ParticipantsDialogTest, OkStoresTheTrimmedRowsAndCloses) {
+    test::writeFile(state.files.settingsFile(), "[Debug]\nLogging=1\n[Deelnemers]\nAantal=4\n"
+                                                "Naam3=Oud\nEmail3=oud@x.nl\n");
+    open(threeParticipants);
+    run({"Down", "Shift+Del", "Ctrl+End", "=  Els ", "Tab", "= els@x.nl ", "Return", "=Half"});
+    clickOk();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const Rows stored = {"Anna|anna@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"};
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), stored);
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"),
+              (Rows{"Aantal=3", "Naam0=Anna", "Email0=anna@x.nl", "Naam1=Cees", "Email1=cees@x.nl",
+                    "Naam2=Els", "Email2=els@x.nl"}));
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Debug"), Rows{"Logging=1"});
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(ParticipantsDialogTest, OkAfterDeletingEveryoneStoresOnlyTheCount) {
+    test::writeFile(state.files.settingsFile(),
+                    "[Deelnemers]\nAantal=3\nNaam0=Anna\nEmail0=anna@x.nl\nNaam1=Bert\n"
+                    "Email1=bert@x.nl\nNaam2=Cees\nEmail2=cees@x.nl\n");
+    open(threeParticipants);
+    run({"Shift+Del", "Shift+Del", "Shift+Del"});
+    EXPECT_EQ(dialog.participantRows(), 0);
+    clickOk();
+
+    EXPECT_TRUE(state.deelnemerLijst.empty());
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"), Rows{"Aantal=0"});
+}
+
+TEST_F(ParticipantsDialogTest, OkWithoutTheGridEverFocusedStoresTheOpeningCopy) {
+    open(threeParticipants);
+    clickOk();
+    for (DEELNEMER& deelnemer : state.deelnemerLijst) {
+        deelnemer.getrokkenNaam = "getrokken";
+        deelnemer.getrokkenEmail = "getrokken@x.nl";
+    }
+
+    reopen();
+    EXPECT_EQ(QApplication::focusWidget(), &button("btnOk"));
+    clickOk();
+
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+        EXPECT_EQ(deelnemer.getrokkenNaam, "getrokken");
+        EXPECT_EQ(deelnemer.getrokkenEmail, "getrokken@x.nl");
+    }
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
+}
+
+TEST_F(ParticipantsDialogTest, OkActingWhileTheGridKeepsTheFocusRebuildsFirst) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "Tab", "=els@x.nl"});
+    button("btnOk").click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst),
+              (Rows{"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}));
+}
+
+TEST_F(ParticipantsDialogTest, AFailedStoreIsReportedAndTheDialogClosesAllTheSame) {
+    test::writeFile(dir.file("plain.txt"), "");
+    AppState blocked(AppFiles(dir.file("plain.txt") + "/briefels"));
+    blocked.deelnemerLijst = listOf(threeParticipants);
+    TForm3 form(blocked);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(rowsOf(blocked.deelnemerLijst), threeParticipants);
+    ASSERT_EQ(messages.entries().size(), 2u);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Message);
+    EXPECT_EQ(messages.entries()[1],
+              (test::MessageRecorder::Entry{
+                  MessageKind::Error, "Unable to write to " + blocked.files.settingsFile() + "."}));
+}
+
+TEST_F(ParticipantsDialogTest, AListLongerThanTheGridOpensAndStoresWhole) {
+    const Rows many = numbered(120);
+    open(many);
+    EXPECT_EQ(gridRows(), many);
+    EXPECT_EQ(grid().lastRow(), 121);
+    EXPECT_EQ(dialog.participantRows(), 120);
+    run({"Ctrl+End", "=Nieuw", "Tab", "=nieuw@x.nl", "Return"});
+    EXPECT_EQ(current(), (Cell{0, 122}));
+    EXPECT_EQ(dialog.participantRows(), 121);
+    clickOk();
+
+    AppState reloaded(state.files);
+    NoLoadEvents events;
+    loadSettings(reloaded, events);
+    Rows expected = many;
+    expected.push_back("Nieuw|nieuw@x.nl");
+    EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
+}
+
+TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
+    struct GrowCase {
+        int participants;
+        std::vector<std::string> steps;
+        Cell current;
+        int rijAantal;
+    };
+    const GrowCase cases[] = {
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Tab"}, {0, 100}, 99},
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Return"}, {0, 100}, 99},
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Up", "Ctrl+End"}, {0, 100}, 99},
+        {99, {"Ctrl+End"}, {0, 100}, 99},
+        {99, {"Shift+Del", "Ctrl+End", "Shift+Ins", "Ctrl+End"}, {0, 100}, 99},
+        {99,
+         {"Shift+Del", "Ctrl+End", "Shift+Ins", "Down", "Ctrl+Home", "Shift+Ins", "Ctrl+End"},
+         {0, 101},
+         100},
+    };
+    for (const GrowCase& c : cases) {
+        SCOPED_TRACE(c.steps.back() + " after " + std::to_string(c.participants));
+        open(numbered(c.participants));
+        run({"@0,1"}); // the previous round left the focus on a button
+        run(c.steps);
+        EXPECT_EQ(current(), c.current);
+        EXPECT_EQ(dialog.participantRows(), c.rijAantal);
+        EXPECT_GE(grid().lastRow(), c.rijAantal + 1);
+        run({"out"});
+        EXPECT_EQ(static_cast<int>(state.werkLijst.size()), c.rijAantal);
+        dialog.close();
+    }
+}
 
 } // namespace
 } // namespace briefels
