@@ -138,8 +138,7 @@ private:
 };
 
 ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
-    veto_ = new CellVeto(model(), *this);
-    setSelectionModel(veto_);
+    setSelectionModel(new CellVeto(model(), *this));
     setItemDelegate(new EditorKeys(*this));
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);

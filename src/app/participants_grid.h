@@ -80,7 +80,6 @@ private:
     void focusMoved(QWidget* from, QWidget* to);
 
     Handlers handlers_;
-    CellVeto* veto_;
     bool checkMoves_ = true;
     // The key being handled by the grid; an editor it opens gets it to type.
     const QKeyEvent* keyInHand_ = nullptr;
