@@ -1,13 +1,242 @@
 #include "main_window.h"
 
+#include "about_box.h"
 #include "app_state.h"
+#include "draw.h"
+#include "guarded_handler.h"
+#include "help_window.h"
+#include "participants_dialog.h"
+#include "participants_reminder.h"
+#include "settings_reminder.h"
+#include "show_modal.h"
+#include "smtp_settings_dialog.h"
+#include "window_placement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
 
 namespace briefels {
+
+namespace {
+
+// The draw needs at least this many participants.
+constexpr std::size_t minimumDeelnemers = 3;
+
+QFont pixelFont(const QString& family, int pixelSize) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
 
 TForm1::TForm1(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
+    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13));
     resize(830, 640);
+    createMenu();
+    createControls();
+    resetList();
+    centreOnScreen(*this);
+}
+
+void TForm1::setDialogs(const MainWindowDialogs& dialogs) {
+    dialogs_ = dialogs;
+}
+
+void TForm1::createMenu() {
+    QMenuBar* menu = menuBar();
+    menu->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    menu->setFont(pixelFont(QStringLiteral("Tahoma"), 14));
+
+    const auto addItem = [this](QMenu* parent, const QString& name, const QString& text,
+                                void (TForm1::*handler)()) {
+        QAction* action = parent->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, guardedHandler(this, handler));
+        return action;
+    };
+
+    QMenu* bestand = menu->addMenu(QStringLiteral("&Bestand"));
+    QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
+                            &TForm1::FileExit1Execute);
+    exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exit->setToolTip(QStringLiteral("Exit"));
+
+    QMenu* instellingen = menu->addMenu(QStringLiteral("&Instellingen"));
+    addItem(instellingen, QStringLiteral("smtp"), QStringLiteral("&SMTP"), &TForm1::smtpExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addItem(instellingen, QStringLiteral("deelnemers"), QStringLiteral("&Deelnemers"),
+            &TForm1::deelnemersExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+
+    QMenu* help = menu->addMenu(QStringLiteral("H&elp"));
+    QAction* contents = addItem(help, QStringLiteral("HelpContents1"), QStringLiteral("&Inhoud"),
+                                &TForm1::HelpContents1Execute);
+    contents->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    contents->setToolTip(QStringLiteral("Help Contents"));
+    addItem(help, QStringLiteral("About"), QStringLiteral("I&nfo"), &TForm1::AboutExecute);
+}
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    const QFont controlFont = pixelFont(QStringLiteral("Arial"), 17);
+
+    ListView1 = new QTreeWidget(client);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(32, 72, 724, 358);
+    ListView1->setFont(controlFont);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);     // adding a row must not re-lay out every row
+    ListView1->setFocusPolicy(Qt::ClickFocus); // not in the tab order
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->header()->setStretchLastSection(false);
+
+    btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
+    btnTrek->setObjectName(QStringLiteral("btnTrek"));
+    btnTrek->setGeometry(48, 520, 120, 25);
+    btnTrek->setFont(controlFont);
+
+    connect(btnTrek, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnTrekClick));
+
+    btnStuur = new QPushButton(QStringLiteral("Stuur briefels"), client);
+    btnStuur->setObjectName(QStringLiteral("btnStuur"));
+    btnStuur->setGeometry(200, 520, 120, 25);
+    btnStuur->setFont(controlFont);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(24);
+    setStatusBar(StatusBar1);
+}
+
+void TForm1::resetList() {
+    ListView1->clear();
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({QStringLiteral("Naam"), QStringLiteral("E-mail")});
+    ListView1->setColumnWidth(0, 240);
+    ListView1->setColumnWidth(1, 480);
+    ListView1->setHeaderHidden(false);
+}
+
+void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
+    new QTreeWidgetItem(ListView1, {QString::fromStdString(deelnemer.naam),
+                                    QString::fromStdString(deelnemer.email)});
+    ListView1->viewport()->repaint();
+}
+
+void TForm1::setStatusText(const std::string& text) {
+    StatusBar1->showMessage(QString::fromStdString(text));
+    StatusBar1->repaint();
+}
+
+void TForm1::setTrekEnabled(bool enabled) {
+    btnTrek->setEnabled(enabled);
+}
+
+void TForm1::setStuurEnabled(bool enabled) {
+    btnStuur->setEnabled(enabled);
+}
+
+void TForm1::showParticipantsReminder() {
+    showModal(*dialogs_.participantsReminder);
+}
+
+// Activation events do not arrive on every platform; the first expose does.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!startUpQueued_) {
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (!startUpQueued_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        startUpQueued_ = true;
+        windowHandle()->removeEventFilter(this);
+        // Queued, so that the window is on screen before the start-up shows a dialog.
+        QTimer::singleShot(0, this, guardedHandler(this, &TForm1::FormActivate));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (helpWindow_) {
+        helpWindow_->close();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::FormActivate() {
+    btnTrek->setEnabled(false);
+    btnStuur->setEnabled(false);
+    loadSettings(state_, *this);
+    const Settings& settings = state_.settings;
+    if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
+        showModal(*dialogs_.settingsReminder);
+    }
+    btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+}
+
+void TForm1::debugLoggingLoaded(bool debugLogging) {
+    btnStuur->setText(debugLogging ? QStringLiteral("Briefels loggen")
+                                   : QStringLiteral("Stuur briefels"));
+    resetList();
+}
+
+void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
+    addParticipantRow(deelnemer);
+}
+
+void TForm1::btnTrekClick() {
+    trekBriefels(state_, *this);
+}
+
+void TForm1::FileExit1Execute() {
+    close();
+}
+
+void TForm1::smtpExecute() {
+    showModal(*dialogs_.smtpSettings);
+}
+
+void TForm1::deelnemersExecute() {
+    showModal(*dialogs_.participants);
+    // The editor may have replaced the list: a new draw is needed before sending.
+    ListView1->clear();
+    for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
+        addParticipantRow(deelnemer);
+    }
+    state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
+    btnStuur->setEnabled(false);
+    btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+}
+
+void TForm1::HelpContents1Execute() {
+    if (!helpWindow_) {
+        helpWindow_ = new HelpWindow(this);
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
+}
+
+void TForm1::AboutExecute() {
+    showModal(*dialogs_.about);
 }
 
 } // namespace briefels

@@ -1,20 +1,82 @@
 #pragma once
 
+#include "main_view.h"
+#include "settings.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
 
 namespace briefels {
 
 struct AppState;
+class HelpWindow;
+class TAboutBox;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+
+// The dialogs the main window opens. They are created after it, so it gets
+// them once they all exist.
+struct MainWindowDialogs {
+    TForm2* smtpSettings = nullptr;
+    TForm3* participants = nullptr;
+    TForm4* settingsReminder = nullptr;
+    TForm5* participantsReminder = nullptr;
+    TAboutBox* about = nullptr;
+};
 
 // The main window: the participants, the draw and the sending run.
-class TForm1 final : public QMainWindow {
+class TForm1 final : public QMainWindow, public MainView, private SettingsLoadObserver {
     Q_OBJECT
 
 public:
     explicit TForm1(AppState& state);
 
+    void setDialogs(const MainWindowDialogs& dialogs);
+
+    void resetList() override;
+    void addParticipantRow(const DEELNEMER& deelnemer) override;
+    void setStatusText(const std::string& text) override;
+    void setTrekEnabled(bool enabled) override;
+    void setStuurEnabled(bool enabled) override;
+    void showParticipantsReminder() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void createMenu();
+    void createControls();
+
+    // The start-up sequence, once, right after the window is first shown.
+    void FormActivate();
+    void FileExit1Execute();
+    void smtpExecute();
+    void deelnemersExecute();
+    void HelpContents1Execute();
+    void AboutExecute();
+    void btnTrekClick();
+
+    void debugLoggingLoaded(bool debugLogging) override;
+    void participantLoaded(const DEELNEMER& deelnemer) override;
+
     AppState& state_;
+    MainWindowDialogs dialogs_;
+    bool startUpQueued_ = false;
+    QPointer<HelpWindow> helpWindow_;
+
+    QTreeWidget* ListView1;
+    QPushButton* btnTrek;
+    QPushButton* btnStuur;
+    QStatusBar* StatusBar1;
 };
 
 } // namespace briefels

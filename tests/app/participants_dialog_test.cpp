@@ -2,6 +2,7 @@
 #include "message_recorder.h"
 #include "participants_dialog.h"
 #include "participants_grid.h"
+#include "program_under_test.h"
 #include "settings.h"
 #include "temp_dir.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,43 @@ void PrintTo(const Cell& cell, std::ostream* out) {
     *out << "(" << cell.col << ", " << cell.row << ")";
 }
 
+void clickCell(ParticipantsGrid& grid, int col, int row) {
+    const QModelIndex index = grid.model()->index(row - 1, col);
+    grid.scrollTo(index);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+}
+
+void pressKey(QKeyCombination combination) {
+    Qt::Key key = combination.key();
+    // Shift+Tab arrives as Backtab from a real keyboard.
+    if (key == Qt::Key_Tab && (combination.keyboardModifiers() & Qt::ShiftModifier)) {
+        key = Qt::Key_Backtab;
+    }
+    QTest::keyClick(QApplication::focusWidget(), key, combination.keyboardModifiers());
+}
+
+// Steps: "=text" types the text, "@c,r" clicks cell (c, r), "out" clicks the
+// Test button so that the grid loses the focus; anything else is a key as
+// QKeySequence spells it. Keys go where a keyboard sends them: to the focused
+// widget, which is the cell editor while one is open.
+void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+        if (step.starts_with("=")) {
+            for (char ch : step.substr(1)) {
+                QTest::keyClick(QApplication::focusWidget(), ch);
+            }
+        } else if (step.starts_with("@")) {
+            const auto comma = step.find(',');
+            clickCell(*dialog.findChild<ParticipantsGrid*>("Grid1"),
+                      std::stoi(step.substr(1, comma - 1)), std::stoi(step.substr(comma + 1)));
+        } else if (step == "out") {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnTest"), Qt::LeftButton);
+        } else {
+            pressKey(QKeySequence::fromString(QString::fromStdString(step))[0]);
+        }
+    }
+}
+
 class ParticipantsDialogTest : public ::testing::Test {
 protected:
     ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state) {}
@@ -111,41 +150,9 @@ protected:
         ASSERT_TRUE(dialog.isActiveWindow());
     }
 
-    // Steps: "=text" types the text, "@c,r" clicks cell (c, r), "out" clicks
-    // the Test button so that the grid loses the focus; anything else is a key
-    // as QKeySequence spells it. Keys go where a keyboard sends them: to the
-    // focused widget, which is the cell editor while one is open.
-    void run(const std::vector<std::string>& steps) {
-        for (const std::string& step : steps) {
-            if (step.starts_with("=")) {
-                for (char ch : step.substr(1)) {
-                    QTest::keyClick(QApplication::focusWidget(), ch);
-                }
-            } else if (step.starts_with("@")) {
-                const auto comma = step.find(',');
-                click(std::stoi(step.substr(1, comma - 1)), std::stoi(step.substr(comma + 1)));
-            } else if (step == "out") {
-                QTest::mouseClick(&button("btnTest"), Qt::LeftButton);
-            } else {
-                pressKey(QKeySequence::fromString(QString::fromStdString(step))[0]);
-            }
-        }
-    }
+    void run(const std::vector<std::string>& steps) { runSteps(dialog, steps); }
 
-    void pressKey(QKeyCombination combination) {
-        Qt::Key key = combination.key();
-        // Shift+Tab arrives as Backtab from a real keyboard.
-        if (key == Qt::Key_Tab && (combination.keyboardModifiers() & Qt::ShiftModifier)) {
-            key = Qt::Key_Backtab;
-        }
-        QTest::keyClick(QApplication::focusWidget(), key, combination.keyboardModifiers());
-    }
-
-    void click(int col, int row) {
-        const QModelIndex index = grid().model()->index(row - 1, col);
-        grid().scrollTo(index);
-        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(index).center());
-    }
+    void click(int col, int row) { clickCell(grid(), col, row); }
 
     // Rows 1 onward up to the last one with any text.
     Rows gridRows() {
@@ -539,6 +546,28 @@ TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
         EXPECT_EQ(static_cast<int>(state.werkLijst.size()), c.rijAantal);
         dialog.close();
     }
+}
+
+TEST(ParticipantsEditorInTheProgramTest, ParticipantsTypedAndConfirmedReachTheMainWindow) {
+    test::ProgramUnderTest program;
+    test::writeFile(program.state.files.settingsFile(),
+                    "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n");
+    program.start();
+    program.dialogs.expect([](QWidget& dialog) {
+        runSteps(dialog, {"=Anna", "Tab", "=anna@x.nl", "Return", "=Bert", "Tab", "=bert@x.nl",
+                          "Tab", "=Cees", "Tab", "=cees@x.nl", "Return"});
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    program.trigger("deelnemers");
+
+    EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"Form3"});
+    EXPECT_TRUE(program.dialogs.forgotten().empty());
+    EXPECT_EQ(program.rows(),
+              (std::vector<test::ProgramUnderTest::Row>{
+                  {"Anna", "anna@x.nl"}, {"Bert", "bert@x.nl"}, {"Cees", "cees@x.nl"}}));
+    EXPECT_EQ(program.state.deelnemersAantal, 3);
+    EXPECT_TRUE(program.button("btnTrek").isEnabled());
+    EXPECT_EQ(sectionLines(program.state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
 }
 
 } // namespace

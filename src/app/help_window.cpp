@@ -1,0 +1,26 @@
+#include "help_window.h"
+
+#include <QFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace briefels {
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Help bij Briefels"));
+    resize(680, 600);
+
+    auto* browser = new QTextBrowser(this);
+    browser->setObjectName(QStringLiteral("HelpText"));
+    QFile page(QStringLiteral(":/help/briefels_help.html"));
+    if (page.open(QIODevice::ReadOnly)) {
+        browser->setHtml(QString::fromUtf8(page.readAll()));
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+}
+
+} // namespace briefels

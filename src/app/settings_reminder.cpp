@@ -1,0 +1,34 @@
+#include "settings_reminder.h"
+
+#include "guarded_handler.h"
+
+#include <QPushButton>
+
+namespace briefels {
+
+namespace {
+
+const char* const reminderText =
+    "Voordat Zelmora Briefels goed kan werken moeten er een aantal \n"
+    "instellingen worden gedaan op het formulier SMTP instellingen.\n"
+    "\n"
+    "Met name de Servernaam en het Antwoordadres moeten worden ingesteld.\n"
+    "\n"
+    "De Servernaam is de naam van de SMTP server van uw ISP.\n"
+    "\n"
+    "Het Antwoordadres is een e-mail adres waarheen antwoorden van de \n"
+    "verzonden e-mail briefels moeten worden gestuurd bij het niet kunnen \n"
+    "afleveren van zo'n briefel.";
+
+} // namespace
+
+TForm4::TForm4(QWidget* parent) : InformationDialog(reminderText, QStringLiteral("btnOK"), parent) {
+    setObjectName(QStringLiteral("Form4"));
+    connect(&okButton(), &QPushButton::clicked, this, guardedHandler(this, &TForm4::btnOKClick));
+}
+
+void TForm4::btnOKClick() {
+    accept();
+}
+
+} // namespace briefels
