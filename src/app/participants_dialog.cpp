@@ -1,10 +1,14 @@
 #include "participants_dialog.h"
 
 #include "app_state.h"
+#include "data_module.h"
 #include "error_report.h"
+#include "log_file.h"
 #include "participants_grid.h"
 #include "settings.h"
+#include "smtp_session.h"
 #include "text_helpers.h"
+#include "user_message.h"
 
 #include <algorithm>
 #include <utility>
@@ -32,7 +36,8 @@ QFont pixelFont(const char* family, int pixels) {
 
 } // namespace
 
-TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
+    : QDialog(parent), state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
@@ -92,6 +97,8 @@ TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state
     btnTest->setGeometry(40, 536, 75, 25);
     btnTest->setFont(pixelFont("Arial", 17));
     btnTest->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(btnTest, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btnTestClick(); }); });
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -286,6 +293,62 @@ void TForm3::btnOkClick() {
     storeParticipants(state_);
 }
 
+void TForm3::btnTestClick() {
+    rebuildIfGridFocused();
+    const Settings& settings = state_.settings;
+    if (Trim(settings.smtpAntwoordadres).empty()) {
+        ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
+        return;
+    }
+    if (Trim(settings.smtpServernaam).empty()) {
+        ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
+        return;
+    }
+    if (rijAantal < 3) {
+        ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
+        return;
+    }
+    LOGFILE log(state_.files.logFile());
+    setButtonsEnabled(false);
+    try {
+        setStatusText(QStringLiteral("Bezig met het verzenden van testberichten"));
+        for (const DEELNEMER& deelnemer : state_.werkLijst) {
+            const std::string ontvanger = deelnemer.naam + " <" + deelnemer.email + ">";
+            Bericht.Clear();
+            Bericht.From.SetText("Test Sint <" + settings.smtpAntwoordadres + ">");
+            MailAddress& recipient = Bericht.Recipients.Add();
+            recipient.Address = deelnemer.email;
+            recipient.Name = deelnemer.naam;
+            Bericht.Subject = "Testbericht";
+            Bericht.Body = {
+                "Beste " + deelnemer.naam + ",",
+                "",
+                "Dit is een testbericht van het Briefels programma.",
+                "Wees zo goed om dit bericht te beantwoorden, zodat Sint zeker weet",
+                "dat een later gestuurd briefel ook aan zal komen.",
+                "",
+                "Sint",
+            };
+            SMTPMSG session(dm_.IdSmtp1, smtpConnectTimeoutMs);
+            try {
+                session.Send(Bericht);
+                log.WriteLine("GOED: Testbericht naar " + ontvanger + " verzonden");
+            } catch (...) {
+                setStatusText(QString());
+                log.WriteLine("FOUT: Testbericht naar " + ontvanger + " NIET verzonden");
+                setButtonsEnabled(true);
+            }
+        }
+        setStatusText(QString());
+        ShowMessage("Alle deelnemers zijn afgehandeld");
+        setButtonsEnabled(true);
+    } catch (...) {
+        // A log that cannot be written ends the run; the dialog must stay usable.
+        setButtonsEnabled(true);
+        throw;
+    }
+}
+
 void TForm3::rebuildIfGridFocused() {
     if (Grid1->holdsFocus()) {
         Grid1Exit();
@@ -306,6 +369,16 @@ void TForm3::takeInEntryRow() {
 void TForm3::copyRow(int from, int to) {
     Grid1->setCell(0, to, Grid1->cell(0, from));
     Grid1->setCell(1, to, Grid1->cell(1, from));
+}
+
+void TForm3::setStatusText(const QString& text) {
+    StatusBar1->showMessage(text);
+    StatusBar1->repaint();
+}
+
+void TForm3::setButtonsEnabled(bool enabled) {
+    btnOk->setEnabled(enabled);
+    btnTest->setEnabled(enabled);
 }
 
 } // namespace briefels

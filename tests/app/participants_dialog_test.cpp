@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "data_module.h"
 #include "message_recorder.h"
 #include "participants_dialog.h"
 #include "participants_grid.h"
@@ -130,7 +131,7 @@ void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
 
 class ParticipantsDialogTest : public ::testing::Test {
 protected:
-    ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state) {}
+    ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {}
 
     ~ParticipantsDialogTest() override { dialog.hide(); }
 
@@ -175,6 +176,7 @@ protected:
     test::TempDir dir;
     test::MessageRecorder messages;
     AppState state;
+    Tdm dm;
     TForm3 dialog;
 };
 
@@ -482,7 +484,7 @@ TEST_F(ParticipantsDialogTest, AFailedStoreIsReportedAndTheDialogClosesAllTheSam
     test::writeFile(dir.file("plain.txt"), "");
     AppState blocked(AppFiles(dir.file("plain.txt") + "/briefels"));
     blocked.deelnemerLijst = listOf(threeParticipants);
-    TForm3 form(blocked);
+    TForm3 form(blocked, dm);
     form.show();
     QApplication::setActiveWindow(&form);
     QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
