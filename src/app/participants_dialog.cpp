@@ -1,13 +1,384 @@
 #include "participants_dialog.h"
 
 #include "app_state.h"
+#include "data_module.h"
+#include "error_report.h"
+#include "log_file.h"
+#include "participants_grid.h"
+#include "settings.h"
+#include "smtp_session.h"
+#include "text_helpers.h"
+#include "user_message.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace briefels {
 
-TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+namespace {
+
+// The grid shows at least this many participant rows, and more when the list needs them.
+constexpr int gridRows = 99;
+
+QFont pixelFont(const char* family, int pixels) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
+    : QDialog(parent), state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
+    setFont(pixelFont("MS Sans Serif", 13));
     resize(768, 640);
+
+    Grid1 = new ParticipantsGrid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setGeometry(8, 72, 728, 385);
+    Grid1->setFont(pixelFont("Arial", 17));
+    Grid1->setColumnCount(2);
+    Grid1->setRowCount(gridRows);
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->verticalHeader()->setMinimumSectionSize(1);
+    Grid1->verticalHeader()->setDefaultSectionSize(30);
+    Grid1->horizontalHeader()->setFixedHeight(30);
+    Grid1->horizontalHeader()->setSectionsClickable(false);
+    Grid1->horizontalHeader()->setHighlightSections(false);
+    Grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Grid1->setShowGrid(true);
+    Grid1->setWordWrap(false);
+    Grid1->setCornerButtonEnabled(false);
+    Grid1->setHandlers({
+        .selectCell =
+            [this](int col, int row) {
+                bool allowed = false;
+                runGuarded([&] { allowed = Grid1SelectCell(col, row); });
+                return allowed;
+            },
+        .keyDown =
+            [this](int& key, Qt::KeyboardModifiers modifiers) {
+                // A failing handler ends the key's way through the grid.
+                const int pressed = std::exchange(key, 0);
+                runGuarded([&] {
+                    int k = pressed;
+                    Grid1KeyDown(k, modifiers);
+                    key = k;
+                });
+            },
+        .keyPress =
+            [this](char& key) {
+                const char typed = std::exchange(key, '\0');
+                runGuarded([&] {
+                    char k = typed;
+                    Grid1KeyPress(k);
+                    key = k;
+                });
+            },
+        .enter = [this] { runGuarded([this] { Grid1Enter(); }); },
+        .exit = [this] { runGuarded([this] { Grid1Exit(); }); },
+    });
+
+    btnTest = new QPushButton(QStringLiteral("Test"), this);
+    btnTest->setObjectName(QStringLiteral("btnTest"));
+    btnTest->setGeometry(40, 536, 75, 25);
+    btnTest->setFont(pixelFont("Arial", 17));
+    btnTest->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(btnTest, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btnTestClick(); }); });
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(640, 536, 75, 25);
+    btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        runGuarded([this] { btnOkClick(); });
+        // The OK button ends the dialog, also when its handler failed.
+        accept();
+    });
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(24);
+    auto* bottom = new QVBoxLayout(this);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch();
+    bottom->addWidget(StatusBar1);
+
+    setTabOrder(Grid1, btnTest);
+    setTabOrder(btnTest, btnOk);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        runGuarded([this] { FormActivate(); });
+    }
+}
+
+// Without a cancel button, Escape does not close the editor.
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::FormActivate() {
+    celBuffer.clear();
+    Grid1->setColumnWidth(0, 240);
+    Grid1->setColumnWidth(1, 460);
+    Grid1->setHorizontalHeaderLabels({QStringLiteral("naam"), QStringLiteral("e-mail")});
+    state_.werkLijst = state_.deelnemerLijst;
+    rijAantal = static_cast<int>(state_.werkLijst.size());
+    // A list longer than the grid gets the rows it needs, its entry row included.
+    Grid1->clearCells(std::max(gridRows, rijAantal + 1));
+    int row = 1;
+    for (const DEELNEMER& deelnemer : state_.werkLijst) {
+        Grid1->setCell(0, row, deelnemer.naam);
+        Grid1->setCell(1, row, deelnemer.email);
+        ++row;
+    }
+    StatusBar1->clearMessage();
+    StatusBar1->repaint();
+    // The previous opening's current cell may lie below the new entry row.
+    Grid1->setCurrentCellUnchecked(0, 1);
+}
+
+bool TForm3::Grid1SelectCell(int /*ACol*/, int ARow) {
+    const int r = Grid1->row();
+    if (ARow > rijAantal + 1) {
+        return false;
+    }
+    if (ARow == r) {
+        return true;
+    }
+    if (r == rijAantal + 1) {
+        const bool naam = filled(0, r);
+        const bool email = filled(1, r);
+        if (naam && email) {
+            takeInEntryRow();
+            return true;
+        }
+        return !naam && !email;
+    }
+    return filled(0, r) && filled(1, r);
+}
+
+void TForm3::Grid1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    const int c = Grid1->col();
+    const int r = Grid1->row();
+    if (Shift & Qt::ControlModifier) {
+        switch (Key) {
+        case Qt::Key_C:
+            if (filled(c, r)) {
+                Key = 0;
+                celBuffer = Trim(Grid1->cell(c, r));
+            }
+            break;
+        case Qt::Key_V:
+            if (!celBuffer.empty()) {
+                Key = 0;
+                Grid1->setCell(c, r, celBuffer);
+            }
+            break;
+        case Qt::Key_X:
+            if (filled(c, r)) {
+                Key = 0;
+                celBuffer = Trim(Grid1->cell(c, r));
+                Grid1->setCell(c, r, std::string());
+            }
+            break;
+        case Qt::Key_End:
+            Key = 0;
+            Grid1->setCol(0);
+            Grid1->setRow(rijAantal + 1);
+            break;
+        case Qt::Key_Home:
+            Key = 0;
+            Grid1->setCol(0);
+            Grid1->setRow(1);
+            break;
+        default:
+            break;
+        }
+    } else if (Shift & Qt::ShiftModifier) {
+        switch (Key) {
+        case Qt::Key_Insert:
+            if (!bewaardeRij.naam.empty() || !bewaardeRij.email.empty()) {
+                Key = 0;
+                for (int a = rijAantal + 1; a > r; --a) {
+                    copyRow(a - 1, a);
+                }
+                takeInEntryRow();
+                Grid1->setCell(0, r, bewaardeRij.naam);
+                Grid1->setCell(1, r, bewaardeRij.email);
+            }
+            break;
+        case Qt::Key_Delete:
+            Key = 0;
+            if (r > rijAantal) {
+                break;
+            }
+            if (filled(0, r) && filled(1, r)) {
+                bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r))};
+            }
+            for (int a = r; a <= rijAantal; ++a) {
+                copyRow(a + 1, a);
+            }
+            --rijAantal;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TForm3::Grid1KeyPress(char& Key) {
+    if (Key != '\r' && Key != '\t') {
+        return;
+    }
+    const int c = Grid1->col();
+    const int r = Grid1->row();
+    if (r == rijAantal + 1) {
+        if (filled(0, r) && filled(1, r) && (Key == '\r' || c == 1)) {
+            Key = 0;
+            takeInEntryRow();
+            Grid1->setCol(0);
+            Grid1->setRow(r + 1);
+        }
+        return;
+    }
+    if (Key == '\r') {
+        Key = 0;
+        Grid1->setCol(0);
+        Grid1->setRow(r + 1);
+    }
+}
+
+void TForm3::Grid1Enter() {
+    Grid1->viewport()->repaint();
+}
+
+void TForm3::Grid1Exit() {
+    state_.werkLijst.clear();
+    for (int row = 1; row <= rijAantal + 1; ++row) {
+        std::string naam = Trim(Grid1->cell(0, row));
+        std::string email = Trim(Grid1->cell(1, row));
+        if (!naam.empty() && !email.empty()) {
+            state_.werkLijst.emplace_back(std::move(naam), std::move(email));
+        }
+    }
+    rijAantal = static_cast<int>(state_.werkLijst.size());
+}
+
+void TForm3::btnOkClick() {
+    rebuildIfGridFocused();
+    state_.deelnemerLijst = state_.werkLijst;
+    storeParticipants(state_);
+}
+
+void TForm3::btnTestClick() {
+    rebuildIfGridFocused();
+    const Settings& settings = state_.settings;
+    if (Trim(settings.smtpAntwoordadres).empty()) {
+        ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
+        return;
+    }
+    if (Trim(settings.smtpServernaam).empty()) {
+        ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
+        return;
+    }
+    if (rijAantal < 3) {
+        ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
+        return;
+    }
+    LOGFILE log(state_.files.logFile());
+    setButtonsEnabled(false);
+    try {
+        setStatusText(QStringLiteral("Bezig met het verzenden van testberichten"));
+        for (const DEELNEMER& deelnemer : state_.werkLijst) {
+            const std::string ontvanger = deelnemer.naam + " <" + deelnemer.email + ">";
+            Bericht.Clear();
+            Bericht.From.SetText("Test Sint <" + settings.smtpAntwoordadres + ">");
+            MailAddress& recipient = Bericht.Recipients.Add();
+            recipient.Address = deelnemer.email;
+            recipient.Name = deelnemer.naam;
+            Bericht.Subject = "Testbericht";
+            Bericht.Body = {
+                "Beste " + deelnemer.naam + ",",
+                "",
+                "Dit is een testbericht van het Briefels programma.",
+                "Wees zo goed om dit bericht te beantwoorden, zodat Sint zeker weet",
+                "dat een later gestuurd briefel ook aan zal komen.",
+                "",
+                "Sint",
+            };
+            SMTPMSG session(dm_.IdSmtp1, smtpConnectTimeoutMs);
+            try {
+                session.Send(Bericht);
+                log.WriteLine("GOED: Testbericht naar " + ontvanger + " verzonden");
+            } catch (...) {
+                setStatusText(QString());
+                log.WriteLine("FOUT: Testbericht naar " + ontvanger + " NIET verzonden");
+                setButtonsEnabled(true);
+            }
+        }
+        setStatusText(QString());
+        ShowMessage("Alle deelnemers zijn afgehandeld");
+        setButtonsEnabled(true);
+    } catch (...) {
+        // A log that cannot be written ends the run; the dialog must stay usable.
+        setButtonsEnabled(true);
+        throw;
+    }
+}
+
+void TForm3::rebuildIfGridFocused() {
+    if (Grid1->holdsFocus()) {
+        Grid1Exit();
+    }
+}
+
+bool TForm3::filled(int col, int row) const {
+    return !Trim(Grid1->cell(col, row)).empty();
+}
+
+// The entry row becomes a participant row; the grid grows when the new entry
+// row would lie below its last row.
+void TForm3::takeInEntryRow() {
+    ++rijAantal;
+    Grid1->ensureRow(rijAantal + 1);
+}
+
+void TForm3::copyRow(int from, int to) {
+    Grid1->setCell(0, to, Grid1->cell(0, from));
+    Grid1->setCell(1, to, Grid1->cell(1, from));
+}
+
+void TForm3::setStatusText(const QString& text) {
+    StatusBar1->showMessage(text);
+    StatusBar1->repaint();
+}
+
+void TForm3::setButtonsEnabled(bool enabled) {
+    btnOk->setEnabled(enabled);
+    btnTest->setEnabled(enabled);
 }
 
 } // namespace briefels

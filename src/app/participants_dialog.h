@@ -1,20 +1,77 @@
 #pragma once
 
+#include "mail_message.h"
+
+#include <string>
+
 #include <QDialog>
+
+class QPushButton;
+class QStatusBar;
 
 namespace briefels {
 
 struct AppState;
+class ParticipantsGrid;
+class Tdm;
 
-// The participants editor.
+// One grid row put aside by Shift+Delete, for Shift+Insert to put back.
+struct LINEBUFFER {
+    std::string naam;
+    std::string email;
+};
+
+// The participants editor. Rows 1 to rijAantal of the grid hold the
+// participants, the row below them is the entry row for a new one; the rows
+// further down can't be reached. Edits go to werkLijst; only OK replaces the
+// participant list and stores it. Test mails every participant in the grid.
 class TForm3 final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm3(AppState& state, QWidget* parent = nullptr);
+    TForm3(AppState& state, Tdm& dm, QWidget* parent = nullptr);
+
+    int participantRows() const { return rijAantal; }
+    const std::string& cellBuffer() const { return celBuffer; }
+    const LINEBUFFER& savedRow() const { return bewaardeRij; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FormActivate();
+    bool Grid1SelectCell(int ACol, int ARow);
+    void Grid1KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void Grid1KeyPress(char& Key);
+    void Grid1Enter();
+    void Grid1Exit();
+    void btnOkClick();
+    void btnTestClick();
+
+    // A button that acted while the grid kept the keyboard focus has not seen
+    // the focus-out rebuild of werkLijst; this runs it. Every button handler
+    // that reads werkLijst calls it first.
+    void rebuildIfGridFocused();
+
+    bool filled(int col, int row) const;
+    void takeInEntryRow();
+    void copyRow(int from, int to);
+    void setStatusText(const QString& text);
+    void setButtonsEnabled(bool enabled);
+
     AppState& state_;
+    Tdm& dm_;
+
+    ParticipantsGrid* Grid1;
+    QPushButton* btnTest;
+    QPushButton* btnOk;
+    QStatusBar* StatusBar1;
+    MailMessage Bericht;
+
+    std::string celBuffer;
+    int rijAantal = 0;
+    LINEBUFFER bewaardeRij;
 };
 
 } // namespace briefels

@@ -1,14 +1,13 @@
+#include "log_entries.h"
 #include "program_under_test.h"
 #include "settings.h"
 #include "smtp_test_server.h"
+#include "stalled_port.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,19 +35,6 @@ const std::string password = "geheim-Wachtwoord-42";
 std::string storedLogin(const std::string& user, const std::string& secret) {
     return storedSmtp + "Inloggen=1\nGebruikersNaam=" + user +
            "\nWachtwoord=" + scramblePassword(secret) + "\n";
-}
-
-// A port on 127.0.0.1 that nobody listens on.
-int closedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 template <typename Control> Control& child(QWidget& parent, const char* name) {
@@ -141,22 +127,7 @@ protected:
     const Settings& settings() { return program->state.settings; }
     std::string settingsFile() { return test::readFile(program->state.files.settingsFile()); }
 
-    // The texts of the log lines, without their time stamps.
-    std::vector<std::string> logTexts() {
-        const std::string fileName = program->state.files.logFile();
-        std::vector<std::string> texts;
-        if (!std::filesystem::exists(fileName)) {
-            return texts;
-        }
-        const std::string log = test::readFile(fileName);
-        for (std::size_t from = 0; from < log.size();) {
-            const std::size_t end = log.find("\r\n", from);
-            const std::string line = log.substr(from, end - from);
-            texts.push_back(line.substr(line.find("] ") + 2));
-            from = end == std::string::npos ? log.size() : end + 2;
-        }
-        return texts;
-    }
+    Texts logTexts() { return test::logEntries(program->state.files.logFile()); }
 
     std::unique_ptr<test::ProgramUnderTest> program;
 };
@@ -495,7 +466,7 @@ TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem
 
 TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
     start(storedSmtp);
-    const int port = closedPort();
+    const int port = test::closedPort();
     withDialog([&](Form& form) {
         std::vector<bool> buttonsEnabled;
         Texts logAtMessage;

@@ -1,7 +1,7 @@
 #include "app_state.h"
 #include "draw.h"
-#include "main_view.h"
 #include "message_recorder.h"
+#include "recording_view.h"
 #include "temp_dir.h"
 
 #include <algorithm>
@@ -12,18 +12,6 @@ namespace briefels {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// The main window as the draw sees it: every change in order.
-class RecordingView final : public MainView {
-public:
-    void resetList() override { events.push_back("reset"); }
-    void addParticipantRow(const DEELNEMER& d) override { events.push_back(d.naam); }
-    void setStatusText(const std::string& text) override { events.push_back("status " + text); }
-    void setTrekEnabled(bool on) override { events.push_back(on ? "trek aan" : "trek uit"); }
-    void setStuurEnabled(bool on) override { events.push_back(on ? "stuur aan" : "stuur uit"); }
-    void showParticipantsReminder() override { events.push_back("herinnering"); }
-    Lines events;
-};
 
 class DrawTest : public ::testing::Test {
 protected:
@@ -50,14 +38,14 @@ protected:
 
     test::TempDir dir;
     AppState state{AppFiles(dir.file("briefels"))};
-    RecordingView view;
+    test::RecordingView view;
     test::MessageRecorder messages;
 };
 
 TEST_F(DrawTest, SeedZeroSucceedsAtTheFirstAttempt) {
     participants({"A", "B", "C"});
     draw(0);
-    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "A", "B", "C", "stuur aan"}));
+    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "rij A", "rij B", "rij C", "stuur aan"}));
     EXPECT_EQ(drawn(), (Lines{"B", "C", "A"}));
     EXPECT_EQ(state.deelnemerLijst[0].getrokkenEmail, "B@example.org");
     EXPECT_TRUE(messages.entries().empty());
@@ -67,8 +55,8 @@ TEST_F(DrawTest, SeedOneNeedsThreeAttemptsEachShuffledFromTheLast) {
     participants({"A", "B", "C"});
     draw(1);
     // B,A,C fails at C; A,C,B fails at A; B,C,A succeeds.
-    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "A", "B", "C", "reset", "A", "reset", "A",
-                                  "B", "C", "stuur aan"}));
+    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "rij A", "rij B", "rij C", "reset", "rij A",
+                                  "reset", "rij A", "rij B", "rij C", "stuur aan"}));
     EXPECT_EQ(drawn(), (Lines{"B", "C", "A"}));
 }
 
@@ -137,8 +125,10 @@ TEST_F(DrawTest, ADrawTooRareToFindEndsWithAMessageAndTheListShown) {
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_NE(messages.texts()[0].find("dezelfde naam"), std::string::npos);
     // The list ends as it began: every participant, the draw button back on.
-    Lines tail = names;
-    tail.insert(tail.begin(), "reset");
+    Lines tail{"reset"};
+    for (const std::string& naam : names) {
+        tail.push_back("rij " + naam);
+    }
     tail.push_back("trek aan");
     ASSERT_GE(view.events.size(), tail.size());
     EXPECT_EQ(Lines(view.events.end() - std::ptrdiff_t(tail.size()), view.events.end()), tail);

@@ -5,9 +5,6 @@
 #include "stalled_port.h"
 
 #include <algorithm>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -33,19 +30,6 @@ MailMessage letter() {
 
 bool contains(const Texts& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-// A port on 127.0.0.1 that nobody listens on.
-int closedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 Options serverThat(void (*adjust)(Options&)) {
@@ -151,7 +135,7 @@ TEST_F(SmtpSessionTest, AFailedConnectIsShownAndTheSendFailsAfterIt) {
         std::string shown;
     };
     const Case cases[] = {
-        {"refused", "127.0.0.1", closedPort(), 5000, "Fout bij verbinden met 127.0.0.1"},
+        {"refused", "127.0.0.1", test::closedPort(), 5000, "Fout bij verbinden met 127.0.0.1"},
         // Ample time, so that a slow name server still ends in "unknown".
         {"unknown host", "briefels-test.invalid", 25, 20000,
          "Fout bij verbinden met briefels-test.invalid"},

@@ -4,6 +4,9 @@
 
 namespace briefels::test {
 
+// A port on 127.0.0.1 that nobody listens on: a connect to it is refused.
+int closedPort();
+
 // A port on 127.0.0.1 whose connection queue is full: a connect to it hangs
 // until the client gives up, as with a server that does not answer at all.
 class StalledPort final {

@@ -1,0 +1,576 @@
+#include "app_state.h"
+#include "data_module.h"
+#include "message_recorder.h"
+#include "participants_dialog.h"
+#include "participants_grid.h"
+#include "program_under_test.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Rows = std::vector<std::string>; // "naam|email" each
+
+const Rows threeParticipants = {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"};
+const Rows fourParticipants = {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl",
+                               "Dirk|dirk@x.nl"};
+
+DeelnemerLijst listOf(const Rows& rows) {
+    DeelnemerLijst list;
+    for (const std::string& row : rows) {
+        const auto bar = row.find('|');
+        list.emplace_back(row.substr(0, bar), row.substr(bar + 1));
+    }
+    return list;
+}
+
+Rows rowsOf(const DeelnemerLijst& list) {
+    Rows rows;
+    for (const DEELNEMER& deelnemer : list) {
+        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
+    }
+    return rows;
+}
+
+Rows numbered(int count) {
+    Rows rows;
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back("Naam " + n + "|mail" + n + "@x.nl");
+    }
+    return rows;
+}
+
+// The key=value lines of one section of a settings file, in file order.
+Rows sectionLines(const std::string& fileName, const std::string& section) {
+    std::istringstream in(test::readFile(fileName));
+    Rows lines;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("[")) {
+            inside = line == "[" + section + "]";
+        } else if (inside && !line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class NoLoadEvents final : public SettingsLoadObserver {
+    void debugLoggingLoaded(bool) override {}
+    void participantLoaded(const DEELNEMER&) override {}
+};
+
+struct Cell {
+    int col;
+    int row;
+    bool operator==(const Cell&) const = default;
+};
+
+void PrintTo(const Cell& cell, std::ostream* out) {
+    *out << "(" << cell.col << ", " << cell.row << ")";
+}
+
+void clickCell(ParticipantsGrid& grid, int col, int row) {
+    const QModelIndex index = grid.model()->index(row - 1, col);
+    grid.scrollTo(index);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+}
+
+void pressKey(QKeyCombination combination) {
+    Qt::Key key = combination.key();
+    // Shift+Tab arrives as Backtab from a real keyboard.
+    if (key == Qt::Key_Tab && (combination.keyboardModifiers() & Qt::ShiftModifier)) {
+        key = Qt::Key_Backtab;
+    }
+    QTest::keyClick(QApplication::focusWidget(), key, combination.keyboardModifiers());
+}
+
+// Steps: "=text" types the text, "@c,r" clicks cell (c, r), "out" clicks the
+// Test button so that the grid loses the focus; anything else is a key as
+// QKeySequence spells it. Keys go where a keyboard sends them: to the focused
+// widget, which is the cell editor while one is open.
+void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+        if (step.starts_with("=")) {
+            for (char ch : step.substr(1)) {
+                QTest::keyClick(QApplication::focusWidget(), ch);
+            }
+        } else if (step.starts_with("@")) {
+            const auto comma = step.find(',');
+            clickCell(*dialog.findChild<ParticipantsGrid*>("Grid1"),
+                      std::stoi(step.substr(1, comma - 1)), std::stoi(step.substr(comma + 1)));
+        } else if (step == "out") {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnTest"), Qt::LeftButton);
+        } else {
+            pressKey(QKeySequence::fromString(QString::fromStdString(step))[0]);
+        }
+    }
+}
+
+class ParticipantsDialogTest : public ::testing::Test {
+protected:
+    ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {}
+
+    ~ParticipantsDialogTest() override { dialog.hide(); }
+
+    ParticipantsGrid& grid() { return *dialog.findChild<ParticipantsGrid*>("Grid1"); }
+    QPushButton& button(const char* name) { return *dialog.findChild<QPushButton*>(name); }
+
+    void open(const Rows& participants) {
+        state.deelnemerLijst = listOf(participants);
+        reopen();
+    }
+
+    // Shows the dialog again on whatever the participant list holds now.
+    void reopen() {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QApplication::processEvents();
+        ASSERT_TRUE(dialog.isActiveWindow());
+    }
+
+    void run(const std::vector<std::string>& steps) { runSteps(dialog, steps); }
+
+    void click(int col, int row) { clickCell(grid(), col, row); }
+
+    // Rows 1 onward up to the last one with any text.
+    Rows gridRows() {
+        Rows rows;
+        for (int row = 1; row <= grid().lastRow(); ++row) {
+            rows.push_back(grid().cell(0, row) + "|" + grid().cell(1, row));
+        }
+        while (!rows.empty() && rows.back() == "|") {
+            rows.pop_back();
+        }
+        return rows;
+    }
+
+    Cell current() { return {grid().col(), grid().row()}; }
+
+    void clickOk() { QTest::mouseClick(&button("btnOk"), Qt::LeftButton); }
+
+    QStatusBar& statusBar() { return *dialog.findChild<QStatusBar*>("StatusBar1"); }
+
+    test::TempDir dir;
+    test::MessageRecorder messages;
+    AppState state;
+    Tdm dm;
+    TForm3 dialog;
+};
+
+struct KeyCase {
+    const char* name;
+    Rows participants;
+    std::vector<std::string> steps;
+    Rows grid;
+    Cell current;
+    int rijAantal;
+    Rows werkLijst;
+};
+
+void PrintTo(const KeyCase& keyCase, std::ostream* out) {
+    *out << keyCase.name;
+}
+
+class KeySequenceTest : public ParticipantsDialogTest,
+                        public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeySequenceTest, LeavesGridCurrentCellAndWorkingList) {
+    const KeyCase& c = GetParam();
+    open(c.participants);
+    run(c.steps);
+    EXPECT_EQ(gridRows(), c.grid);
+    EXPECT_EQ(current(), c.current);
+    EXPECT_EQ(dialog.participantRows(), c.rijAantal);
+    EXPECT_EQ(rowsOf(state.werkLijst), c.werkLijst);
+    // Nothing reaches the participant list before OK, and no key closed the dialog.
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), c.participants);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+const Rows abc = threeParticipants;
+const Rows abcd = fourParticipants;
+
+// clang-format off
+const KeyCase keyCases[] = {
+    {"Opening", abc, {}, abc, {0, 1}, 3, abc},
+    {"EntryRowWithOnlyANameCannotBeLeft", abc,
+     {"Ctrl+End", "=Els", "Up", "Down", "@0,1", "Ctrl+Home"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|"}, {0, 4}, 3, abc},
+    {"EnterOnAHalfEntryRowOnlyEndsTheEditing", abc,
+     {"Ctrl+End", "Tab", "=els@x.nl", "Return", "Return", "Up"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "|els@x.nl"}, {1, 4}, 3, abc},
+    {"FilledEntryRowRefusesDown", abc,
+     {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Down", "@1,5"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {1, 4}, 3, abc},
+    {"FilledEntryRowIsTakenInUpward", abc,
+     {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Up"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {1, 3}, 4, abc},
+    {"FilledEntryRowIsTakenInByAClickAbove", abc,
+     {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "@0,2"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {0, 2}, 4, abc},
+    {"EnterTakesInTheEntryRow", abc,
+     {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Return"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {0, 5}, 4, abc},
+    {"TabFromTheAddressTakesInTheEntryRow", abc,
+     {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Tab", "=Fien"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl", "Fien|"}, {0, 5}, 4,
+     abc},
+    {"TabOntoAFilledAddressTakesInTheEntryRow", abc,
+     {"Ctrl+End", "Tab", "=els@x.nl", "Shift+Tab", "=Els", "Tab"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {0, 5}, 4, abc},
+    {"EmptyEntryRowIsLeftUpward", abc, {"Ctrl+End", "Up"}, abc, {0, 3}, 3, abc},
+    {"EnterInAParticipantRowGoesToTheNextRow", abc, {"Tab", "Return"}, abc, {0, 2}, 3, abc},
+    {"TypingReplacesACellAndAMoveKeepsIt", abc, {"=Ada", "Down"},
+     {"Ada|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
+    {"EscapeRevertsTheTypingAndKeepsTheDialog", abc, {"=Ada", "Escape", "Escape"}, abc, {0, 1},
+     3, abc},
+    {"AddressCutByCtrlXCannotBeLeft", abc,
+     {"Down", "Tab", "Ctrl+X", "Down", "Up", "@0,3", "Ctrl+Home", "Ctrl+End", "Return"},
+     {"Anna|anna@x.nl", "Bert|", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
+    {"AddressPastedBackLetsTheRowGo", abc, {"Tab", "Ctrl+X", "Down", "Ctrl+V", "Down"}, abc,
+     {1, 2}, 3, abc},
+    {"CutWhileEditingEmptiesTheEditor", abc, {"=Ada", "Ctrl+X", "Down"},
+     {"|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 1}, 3, abc},
+    {"PasteWhileEditingFillsTheEditor", abc, {"=Ada", "Ctrl+X", "=Bob", "Ctrl+V", "Down"},
+     {"Ada|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
+    {"BlankOnlyEntryRowCountsAsEmpty", abc, {"Ctrl+End", "=   ", "Tab", "=  ", "Up"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "   |  "}, {1, 3}, 3, abc},
+    {"BlankOnlyAddressCountsAsEmpty", abc, {"Ctrl+End", "=Els", "Tab", "=   ", "Up", "Return"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|   "}, {1, 4}, 3, abc},
+    {"RebuiltWorkingListIsTrimmed", abc,
+     {"Ctrl+End", "=  Els ", "Tab", "= els@x.nl  ", "Return", "out"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "  Els | els@x.nl  "}, {0, 5}, 4,
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}},
+    {"CtrlEndGoesToTheEntryRow", abc, {"Down", "Tab", "Ctrl+End"}, abc, {0, 4}, 3, abc},
+    {"CtrlHomeGoesToTheFirstRow", abc, {"Ctrl+End", "Up", "Tab", "Ctrl+Home"}, abc, {0, 1}, 3,
+     abc},
+    {"ShiftDeleteThenShiftInsertWithFourParticipants", abcd,
+     {"Down", "Shift+Del"},
+     {"Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl"}, {0, 2}, 3, abcd},
+    {"ShiftInsertPutsTheSavedRowBack", abcd,
+     {"Down", "Shift+Del", "Ctrl+Home", "Shift+Ins"},
+     {"Bert|bert@x.nl", "Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl"}, {0, 1}, 4, abcd},
+    {"ShiftInsertOnTheEntryRowAddsTheSavedRow", abcd,
+     {"Shift+Del", "Ctrl+End", "Shift+Ins", "Down"},
+     {"Bert|bert@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl", "Anna|anna@x.nl"}, {0, 5}, 4, abcd},
+    {"ShiftInsertWithoutASavedRowDoesNothing", abc, {"Shift+Ins"}, abc, {0, 1}, 3, abc},
+    {"ShiftDeleteOnTheEntryRowDoesNothing", abcd,
+     {"Down", "Shift+Del", "Ctrl+End", "=Els", "Shift+Del"},
+     {"Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl", "Els|"}, {0, 4}, 3, abcd},
+    {"ShiftDeleteOnARowWithAnEmptyCellKeepsTheSavedRow", abcd,
+     {"Down", "Shift+Del", "Tab", "Ctrl+X", "Shift+Del", "Shift+Ins"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Dirk|dirk@x.nl"}, {1, 2}, 3, abcd},
+    {"ShiftDeleteMovesTheEntryRowTextUpAndLeavesIt", abcd,
+     {"Down", "Tab", "Ctrl+X", "out", "@1,2", "Ctrl+V", "Shift+Del"},
+     {"Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl", "Dirk|dirk@x.nl"}, {1, 2}, 2,
+     {"Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl"}},
+    {"CtrlCOnAnEmptyCellKeepsTheBuffer", abc, {"Ctrl+C", "Ctrl+End", "Ctrl+C", "Ctrl+V"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Anna|"}, {0, 4}, 3, abc},
+    {"CopyTakesTheTrimmedTextAsTyped", abc, {"=  Ada  ", "Ctrl+C", "Tab", "Ctrl+V"},
+     {"  Ada  |Ada", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {1, 1}, 3, abc},
+    {"CtrlVWithAnEmptyBufferLeavesTheCell", abc, {"Ctrl+V", "=x", "Ctrl+V"},
+     {"x|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 1}, 3, abc},
+    {"FocusOutDropsAnIncompleteRow", abc, {"Tab", "Ctrl+X", "out"},
+     {"Anna|", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {1, 1}, 2,
+     {"Bert|bert@x.nl", "Cees|cees@x.nl"}},
+    {"FocusOutReadsAnOpenEditor", abc, {"Ctrl+End", "=Els", "Tab", "=els@x.nl", "out"},
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}, {1, 4}, 4,
+     {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}},
+    {"ClicksBelowTheEntryRowAreRefused", abc, {"@1,3", "@0,5", "@1,9", "@0,4"}, abc, {0, 4}, 3,
+     abc},
+    {"PageDownPastTheEntryRowIsRefused", abc, {"PgDown", "End"}, abc, {1, 1}, 3, abc},
+    {"TabStaysInsideTheGrid", abc, {"Shift+Tab", "Tab", "Tab", "Shift+Tab"}, abc, {1, 1}, 3, abc},
+    {"EmptyListStartsAtTheEntryRow", {}, {"=Els", "Tab", "=e@x.nl", "Return", "Up", "Down"},
+     {"Els|e@x.nl"}, {0, 2}, 1, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Editor, KeySequenceTest, ::testing::ValuesIn(keyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(ParticipantsDialogTest, HasItsCaptionControlsAndTabOrder) {
+    open(threeParticipants);
+    EXPECT_EQ(dialog.windowTitle(), "Deelnemers instellingen");
+    EXPECT_EQ(grid().columnCount(), 2);
+    EXPECT_EQ(grid().lastRow(), 99);
+    EXPECT_EQ(grid().horizontalHeaderItem(0)->text(), "naam");
+    EXPECT_EQ(grid().horizontalHeaderItem(1)->text(), "e-mail");
+    EXPECT_EQ(grid().columnWidth(0), 240);
+    EXPECT_EQ(grid().columnWidth(1), 460);
+    EXPECT_EQ(grid().rowHeight(98), 30);
+    EXPECT_EQ(grid().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(button("btnTest").text(), "Test");
+    EXPECT_EQ(button("btnOk").text(), "OK");
+    EXPECT_TRUE(button("btnOk").isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+    // The grid keeps Tab for itself; from the buttons it goes round.
+    button("btnTest").setFocus();
+    run({"Tab"});
+    EXPECT_EQ(QApplication::focusWidget(), &button("btnOk"));
+    run({"Tab"});
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+}
+
+TEST_F(ParticipantsDialogTest, OpeningStartsAfreshAfterTheCloseBox) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Dirk", "Tab", "=dirk@x.nl", "Return", "=Els", "Tab", "=els@x.nl", "Return"});
+    ASSERT_EQ(current(), (Cell{0, 6}));
+    ASSERT_EQ(dialog.participantRows(), 5);
+    statusBar().showMessage(QStringLiteral("bezig"));
+    dialog.close();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    // Closing is no focus out: the additions are only in the grid.
+    EXPECT_EQ(rowsOf(state.werkLijst), threeParticipants);
+    EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
+
+    reopen();
+    EXPECT_EQ(gridRows(), threeParticipants);
+    EXPECT_EQ(current(), (Cell{0, 1}));
+    EXPECT_EQ(dialog.participantRows(), 3);
+    EXPECT_TRUE(statusBar().currentMessage().isEmpty());
+}
+
+TEST_F(ParticipantsDialogTest, EnterAndTabNeverPressTheDefaultButton) {
+    int okClicks = 0;
+    QObject::connect(&button("btnOk"), &QPushButton::clicked, [&] { ++okClicks; });
+    open(threeParticipants);
+    run({"Return", "=Ada", "Return", "Tab", "Return", "Return", "Ctrl+End", "Return", "Return",
+         "=Els", "Return", "Tab", "Return", "=els@x.nl", "Tab", "Tab", "Return", "Shift+Tab"});
+    EXPECT_EQ(okClicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(grid().holdsFocus());
+}
+
+TEST_F(ParticipantsDialogTest, GridKeysNeverReachTheSystemClipboard) {
+    QApplication::clipboard()->setText(QStringLiteral("klembord"));
+    open(threeParticipants);
+    run({"Ctrl+End", "Ctrl+V", "Shift+Ins", "=x", "Ctrl+V", "Shift+Ins", "Ctrl+Ins", "Ctrl+C",
+         "Tab", "Ctrl+C", "Ctrl+X", "Ctrl+V"});
+    EXPECT_EQ(gridRows().back(), "x|x");
+    EXPECT_EQ(dialog.cellBuffer(), "x");
+    EXPECT_EQ(QApplication::clipboard()->text(), "klembord");
+}
+
+TEST_F(ParticipantsDialogTest, WindowShortcutsDoNotStealTheGridKeys) {
+    int triggered = 0;
+    for (const char* keys : {"Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Home", "Ctrl+End", "Shift+Ins",
+                             "Shift+Del", "Return", "Tab"}) {
+        auto* action = new QAction(&dialog);
+        action->setShortcut(QKeySequence::fromString(QString::fromLatin1(keys)));
+        QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+        dialog.addAction(action);
+    }
+    open(fourParticipants);
+    run({"Ctrl+C", "Ctrl+End", "Ctrl+V", "Tab", "=e", "Ctrl+X", "Ctrl+V", "Ctrl+Home", "Tab",
+         "Ctrl+X", "Ctrl+V", "Shift+Del", "Shift+Ins", "Return"});
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(gridRows(), (Rows{"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl",
+                                "Dirk|dirk@x.nl", "Anna|e"}));
+    EXPECT_EQ(current(), (Cell{0, 2}));
+    EXPECT_EQ(dialog.participantRows(), 5);
+}
+
+TEST_F(ParticipantsDialogTest, ARefusedClickNeitherSelectsNorEditsTheCell) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "@0,2"});
+    const QModelIndex refused = grid().model()->index(1, 0);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(refused).center());
+    EXPECT_EQ(current(), (Cell{0, 4}));
+    EXPECT_EQ(grid().selectionModel()->selectedIndexes(),
+              QModelIndexList{grid().model()->index(3, 0)});
+    EXPECT_EQ(grid().indexWidget(refused), nullptr);
+    EXPECT_EQ(grid().cell(0, 4), "Els");
+}
+
+TEST_F(ParticipantsDialogTest, SavedRowOutlivesTheOpening) {
+    open(fourParticipants);
+    run({"Down", "Shift+Del"});
+    dialog.close();
+    reopen();
+    run({"Shift+Ins"});
+    EXPECT_EQ(gridRows(), (Rows{"Bert|bert@x.nl", "Anna|anna@x.nl", "Bert|bert@x.nl",
+                                "Cees|cees@x.nl", "Dirk|dirk@x.nl"}));
+    EXPECT_EQ(dialog.participantRows(), 5);
+}
+
+TEST_F(ParticipantsDialogTest, OkStoresTheTrimmedRowsAndCloses) {
+    test::writeFile(state.files.settingsFile(), "[Debug]\nLogging=1\n[Deelnemers]\nAantal=4\n"
+                                                "Naam3=Oud\nEmail3=oud@x.nl\n");
+    open(threeParticipants);
+    run({"Down", "Shift+Del", "Ctrl+End", "=  Els ", "Tab", "= els@x.nl ", "Return", "=Half"});
+    clickOk();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const Rows stored = {"Anna|anna@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"};
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), stored);
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"),
+              (Rows{"Aantal=3", "Naam0=Anna", "Email0=anna@x.nl", "Naam1=Cees", "Email1=cees@x.nl",
+                    "Naam2=Els", "Email2=els@x.nl"}));
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Debug"), Rows{"Logging=1"});
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(ParticipantsDialogTest, OkAfterDeletingEveryoneStoresOnlyTheCount) {
+    test::writeFile(state.files.settingsFile(),
+                    "[Deelnemers]\nAantal=3\nNaam0=Anna\nEmail0=anna@x.nl\nNaam1=Bert\n"
+                    "Email1=bert@x.nl\nNaam2=Cees\nEmail2=cees@x.nl\n");
+    open(threeParticipants);
+    run({"Shift+Del", "Shift+Del", "Shift+Del"});
+    EXPECT_EQ(dialog.participantRows(), 0);
+    clickOk();
+
+    EXPECT_TRUE(state.deelnemerLijst.empty());
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"), Rows{"Aantal=0"});
+}
+
+TEST_F(ParticipantsDialogTest, OkWithoutTheGridEverFocusedStoresTheOpeningCopy) {
+    open(threeParticipants);
+    clickOk();
+    for (DEELNEMER& deelnemer : state.deelnemerLijst) {
+        deelnemer.getrokkenNaam = "getrokken";
+        deelnemer.getrokkenEmail = "getrokken@x.nl";
+    }
+
+    reopen();
+    EXPECT_EQ(QApplication::focusWidget(), &button("btnOk"));
+    clickOk();
+
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+        EXPECT_EQ(deelnemer.getrokkenNaam, "getrokken");
+        EXPECT_EQ(deelnemer.getrokkenEmail, "getrokken@x.nl");
+    }
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
+}
+
+TEST_F(ParticipantsDialogTest, OkActingWhileTheGridKeepsTheFocusRebuildsFirst) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "Tab", "=els@x.nl"});
+    button("btnOk").click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst),
+              (Rows{"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "Els|els@x.nl"}));
+}
+
+TEST_F(ParticipantsDialogTest, AFailedStoreIsReportedAndTheDialogClosesAllTheSame) {
+    test::writeFile(dir.file("plain.txt"), "");
+    AppState blocked(AppFiles(dir.file("plain.txt") + "/briefels"));
+    blocked.deelnemerLijst = listOf(threeParticipants);
+    TForm3 form(blocked, dm);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(rowsOf(blocked.deelnemerLijst), threeParticipants);
+    ASSERT_EQ(messages.entries().size(), 2u);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Message);
+    EXPECT_EQ(messages.entries()[1],
+              (test::MessageRecorder::Entry{
+                  MessageKind::Error, "Unable to write to " + blocked.files.settingsFile() + "."}));
+}
+
+TEST_F(ParticipantsDialogTest, AListLongerThanTheGridOpensAndStoresWhole) {
+    const Rows many = numbered(120);
+    open(many);
+    EXPECT_EQ(gridRows(), many);
+    EXPECT_EQ(grid().lastRow(), 121);
+    EXPECT_EQ(dialog.participantRows(), 120);
+    run({"Ctrl+End", "=Nieuw", "Tab", "=nieuw@x.nl", "Return"});
+    EXPECT_EQ(current(), (Cell{0, 122}));
+    EXPECT_EQ(dialog.participantRows(), 121);
+    clickOk();
+
+    AppState reloaded(state.files);
+    NoLoadEvents events;
+    loadSettings(reloaded, events);
+    Rows expected = many;
+    expected.push_back("Nieuw|nieuw@x.nl");
+    EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
+}
+
+TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
+    struct GrowCase {
+        int participants;
+        std::vector<std::string> steps;
+        Cell current;
+        int rijAantal;
+    };
+    const GrowCase cases[] = {
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Tab"}, {0, 100}, 99},
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Return"}, {0, 100}, 99},
+        {98, {"Ctrl+End", "=Nieuw", "Tab", "=n@x.nl", "Up", "Ctrl+End"}, {0, 100}, 99},
+        {99, {"Ctrl+End"}, {0, 100}, 99},
+        {99, {"Shift+Del", "Ctrl+End", "Shift+Ins", "Ctrl+End"}, {0, 100}, 99},
+        {99,
+         {"Shift+Del", "Ctrl+End", "Shift+Ins", "Down", "Ctrl+Home", "Shift+Ins", "Ctrl+End"},
+         {0, 101},
+         100},
+    };
+    for (const GrowCase& c : cases) {
+        SCOPED_TRACE(c.steps.back() + " after " + std::to_string(c.participants));
+        open(numbered(c.participants));
+        run({"@0,1"}); // the previous round left the focus on a button
+        run(c.steps);
+        EXPECT_EQ(current(), c.current);
+        EXPECT_EQ(dialog.participantRows(), c.rijAantal);
+        EXPECT_GE(grid().lastRow(), c.rijAantal + 1);
+        run({"out"});
+        EXPECT_EQ(static_cast<int>(state.werkLijst.size()), c.rijAantal);
+        dialog.close();
+    }
+}
+
+TEST(ParticipantsEditorInTheProgramTest, ParticipantsTypedAndConfirmedReachTheMainWindow) {
+    test::ProgramUnderTest program;
+    test::writeFile(program.state.files.settingsFile(),
+                    "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n");
+    program.start();
+    program.dialogs.expect([](QWidget& dialog) {
+        runSteps(dialog, {"=Anna", "Tab", "=anna@x.nl", "Return", "=Bert", "Tab", "=bert@x.nl",
+                          "Tab", "=Cees", "Tab", "=cees@x.nl", "Return"});
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    program.trigger("deelnemers");
+
+    EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"Form3"});
+    EXPECT_TRUE(program.dialogs.forgotten().empty());
+    EXPECT_EQ(program.rows(),
+              (std::vector<test::ProgramUnderTest::Row>{
+                  {"Anna", "anna@x.nl"}, {"Bert", "bert@x.nl"}, {"Cees", "cees@x.nl"}}));
+    EXPECT_EQ(program.state.deelnemersAantal, 3);
+    EXPECT_TRUE(program.button("btnTrek").isEnabled());
+    EXPECT_EQ(sectionLines(program.state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
+}
+
+} // namespace
+} // namespace briefels
