@@ -8,6 +8,7 @@
 #include "help_window.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
+#include "pixel_font.h"
 #include "sending_run.h"
 #include "settings_reminder.h"
 #include "show_modal.h"
@@ -29,23 +30,10 @@
 
 namespace briefels {
 
-namespace {
-
-// The draw needs at least this many participants.
-constexpr std::size_t minimumDeelnemers = 3;
-
-QFont pixelFont(const QString& family, int pixelSize) {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-} // namespace
-
 TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
-    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13));
+    setFont(pixelFont("MS Sans Serif", 13));
     resize(830, 640);
     createMenu();
     createControls();
@@ -60,7 +48,7 @@ void TForm1::setDialogs(const MainWindowDialogs& dialogs) {
 void TForm1::createMenu() {
     QMenuBar* menu = menuBar();
     menu->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    menu->setFont(pixelFont(QStringLiteral("Tahoma"), 14));
+    menu->setFont(pixelFont("Tahoma", 14));
 
     const auto addItem = [this](QMenu* parent, const QString& name, const QString& text,
                                 void (TForm1::*handler)()) {
@@ -95,7 +83,7 @@ void TForm1::createMenu() {
 void TForm1::createControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    const QFont controlFont = pixelFont(QStringLiteral("Arial"), 17);
+    const QFont controlFont = pixelFont("Arial", 17);
 
     ListView1 = new QTreeWidget(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));

@@ -5,6 +5,7 @@
 #include "error_report.h"
 #include "log_file.h"
 #include "participants_grid.h"
+#include "pixel_font.h"
 #include "settings.h"
 #include "smtp_session.h"
 #include "text_helpers.h"
@@ -27,12 +28,6 @@ namespace {
 
 // The grid shows at least this many participant rows, and more when the list needs them.
 constexpr int gridRows = 99;
-
-QFont pixelFont(const char* family, int pixels) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 } // namespace
 
@@ -304,7 +299,7 @@ void TForm3::btnTestClick() {
         ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
         return;
     }
-    if (rijAantal < 3) {
+    if (rijAantal < static_cast<int>(minimumDeelnemers)) {
         ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
         return;
     }

@@ -58,7 +58,7 @@ void trekBriefels(AppState& state, MainView& view) {
         return;
     }
     state.werkLijst = state.deelnemerLijst;
-    if (state.werkLijst.size() < 3) {
+    if (state.werkLijst.size() < minimumDeelnemers) {
         ShowMessage("Het aantal deelnemers moet minstens 3 zijn");
         return;
     }

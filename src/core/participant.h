@@ -20,4 +20,7 @@ struct DEELNEMER {
 // Held by value: copying a list copies every record.
 using DeelnemerLijst = std::vector<DEELNEMER>;
 
+// A draw needs at least this many participants.
+inline constexpr std::size_t minimumDeelnemers = 3;
+
 } // namespace briefels
