@@ -1,5 +1,6 @@
 #include "message_boxes.h"
 
+#include "show_modal.h"
 #include "user_message.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ void bindMessageBoxes() {
         QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                         QStringLiteral("Briefels"), QString::fromStdString(text), QMessageBox::Ok,
                         QApplication::activeWindow());
-        box.exec();
+        showModal(box);
     });
 }
 
