@@ -62,6 +62,7 @@ public:
         ++rowsPainted;
     }
     void setStatusText(const std::string&) override {}
+    void setProgressText(const std::string&) override {}
     void setTrekEnabled(bool) override {}
     void setStuurEnabled(bool) override {}
     void showParticipantsReminder() override {}

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -112,6 +113,11 @@ void TForm1::createControls() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
     setStatusBar(StatusBar1);
+
+    progressLabel_ = new QLabel(StatusBar1);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->hide();
+    StatusBar1->addPermanentWidget(progressLabel_);
 }
 
 void TForm1::resetList() {
@@ -131,6 +137,12 @@ void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
 
 void TForm1::setStatusText(const std::string& text) {
     StatusBar1->showMessage(QString::fromStdString(text));
+    StatusBar1->repaint();
+}
+
+void TForm1::setProgressText(const std::string& text) {
+    progressLabel_->setText(QString::fromStdString(text));
+    progressLabel_->setVisible(!text.empty());
     StatusBar1->repaint();
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -45,6 +46,7 @@ public:
     void resetList() override;
     void addParticipantRow(const DEELNEMER& deelnemer) override;
     void setStatusText(const std::string& text) override;
+    void setProgressText(const std::string& text) override;
     void setTrekEnabled(bool enabled) override;
     void setStuurEnabled(bool enabled) override;
     void showParticipantsReminder() override;
@@ -81,6 +83,7 @@ private:
     QPushButton* btnTrek;
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
+    QLabel* progressLabel_;
     MailMessage Bericht; // reused for every lot message
 };
 

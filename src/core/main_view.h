@@ -18,6 +18,9 @@ public:
     virtual void addParticipantRow(const DEELNEMER& deelnemer) = 0;
     // Sets the status bar's text and repaints it.
     virtual void setStatusText(const std::string& text) = 0;
+    // The short text on the right of the status bar (a run's progress, what was
+    // just done); it stays until replaced. Empty hides it.
+    virtual void setProgressText(const std::string& text) = 0;
     virtual void setTrekEnabled(bool enabled) = 0;
     virtual void setStuurEnabled(bool enabled) = 0;
     // The modal reminder that there are no participants yet.
