@@ -1,18 +1,24 @@
 #include "smtp_client.h"
 
+#include "blocking_call.h"
+#include "curl_handles.h"
 #include "mime_message.h"
+#include "socket_deadline.h"
+#include "tcp_connect.h"
 
 #include <algorithm>
 #include <cctype>
-#include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
+#include <utility>
 
 #include <QDateTime>
-
-#include <curl/curl.h>
 
 namespace briefels {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The one connection of a session must never be replaced unnoticed.
 constexpr long maxConnectionAgeSeconds = 24L * 60 * 60;
@@ -22,6 +28,11 @@ template <typename Value> void setOption(CURL* curl, CURLoption option, Value va
     if (curl_easy_setopt(curl, option, value) != CURLE_OK) {
         throw Exception("De verbinding kan niet worden ingesteld");
     }
+}
+
+long millisecondsUntil(Clock::time_point moment) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now());
+    return std::max(1L, long(left.count()));
 }
 
 // "535 5.7.8" of "535 5.7.8 Authentication credentials invalid": the status
@@ -51,90 +62,140 @@ bool isIpv6Character(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
 }
 
+// "250 OK" ends a reply; "250-SIZE" is one of its earlier lines.
+bool isLastLineOfReply(std::string_view line) {
+    return line.size() >= 3 && (line.size() == 3 || line[3] == ' ');
+}
+
 } // namespace
 
-// One easy handle and the one server connection it holds. The first transfer
-// only connects (greeting, EHLO, STARTTLS, AUTH, then NOOP); the second sends
-// the message on the same connection; cleaning up the handle sends QUIT.
+// One easy handle and the one server connection it holds. libcurl finds the
+// server's addresses; the TCP connection is made here, so that the connect
+// time-out bounds it alone. A first transfer only dials; the second takes the
+// dialed socket (greeting, EHLO, STARTTLS, AUTH, then NOOP); the third sends
+// the message on it; cleaning up the handle sends QUIT.
 class SmtpClient::Connection final {
 public:
-    Connection() : curl_(curl_easy_init()) {
-        if (curl_ == nullptr) {
+    explicit Connection(Clock::time_point deadline) : deadline_(deadline), curl_(curl_easy_init()) {
+        if (!curl_) {
             throw Exception("De verbinding kan niet worden ingesteld");
         }
-        setOption(curl_, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);
-        setOption(curl_, CURLOPT_OPENSOCKETDATA, this);
-        setOption(curl_, CURLOPT_VERBOSE, 1L);
-        setOption(curl_, CURLOPT_DEBUGFUNCTION, &Connection::onDebug);
-        setOption(curl_, CURLOPT_DEBUGDATA, this);
-        setOption(curl_, CURLOPT_WRITEFUNCTION, &Connection::discard);
-        setOption(curl_, CURLOPT_READFUNCTION, &Connection::readUpload);
-        setOption(curl_, CURLOPT_READDATA, this);
+        CURL* curl = curl_.get();
+        setOption(curl, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);
+        setOption(curl, CURLOPT_OPENSOCKETDATA, this);
+        setOption(curl, CURLOPT_SOCKOPTFUNCTION, &Connection::alreadyConnected);
+        setOption(curl, CURLOPT_CLOSESOCKETFUNCTION, &Connection::closeSocket);
+        setOption(curl, CURLOPT_CLOSESOCKETDATA, this);
+        setOption(curl, CURLOPT_VERBOSE, 1L);
+        setOption(curl, CURLOPT_DEBUGFUNCTION, &Connection::onDebug);
+        setOption(curl, CURLOPT_DEBUGDATA, this);
+        setOption(curl, CURLOPT_WRITEFUNCTION, &Connection::discard);
+        setOption(curl, CURLOPT_READFUNCTION, &Connection::readUpload);
+        setOption(curl, CURLOPT_READDATA, this);
     }
 
     ~Connection() {
-        curl_easy_cleanup(curl_);
-        curl_slist_free_all(recipients_);
+        // A server that still owes a reply gets no QUIT wait.
+        if (awaitingReply_) {
+            socketDeadline_.abandon();
+        }
+        try {
+            runBlocking([this] { curl_.reset(); });
+        } catch (...) {
+            // The handle is cleaned up below, here and now.
+        }
+        curl_.reset();
+        if (dialed_ >= 0) {
+            socketDeadline_.close(dialed_);
+        }
     }
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    CURL* handle() const { return curl_; }
+    CURL* handle() const { return curl_.get(); }
+
+    // Makes the TCP connection before the deadline; throws when there is none.
+    void dial(const std::string& url, const std::string& host, int port,
+              Clock::time_point tcpDeadline, int timeoutMs) {
+        tcpDeadline_ = tcpDeadline;
+        setOption(curl_.get(), CURLOPT_URL, url.c_str());
+        setOption(curl_.get(), CURLOPT_CONNECTTIMEOUT_MS, millisecondsUntil(tcpDeadline));
+        const CURLcode result = perform();
+        stage_ = Stage::Handing;
+        if (dialed_ >= 0) {
+            return;
+        }
+        if (dialTimedOut_ || result == CURLE_OPERATION_TIMEDOUT) {
+            throw SmtpConnectTimeout("Geen verbinding met " + host + " binnen " +
+                                     std::to_string(timeoutMs) + " ms");
+        }
+        if (result == CURLE_COULDNT_RESOLVE_HOST) {
+            throw Exception("Server " + host + " onbekend");
+        }
+        throw Exception("Geen verbinding mogelijk met " + host + " poort " + std::to_string(port));
+    }
+
+    // The local end of the dialed socket names the client in EHLO.
+    std::string ehloNameOfDialed() const { return ehloName(dialed_); }
 
     CURLcode perform() {
         lastReply_.clear();
         refusal_.clear();
-        return curl_easy_perform(curl_);
+        CURLcode result = CURLE_OK;
+        setOption(curl_.get(), CURLOPT_TIMEOUT_MS, millisecondsUntil(deadline_));
+        runBlocking([&] { result = curl_easy_perform(curl_.get()); });
+        return result;
     }
-
-    // From here on a lost connection is an error, not a reason to dial again.
-    void refuseNewConnections() { allowNewSockets_ = false; }
 
     bool authAccepted() const { return authAccepted_; }
+    bool startTlsRefused() const { return startTlsRefused_; }
+    bool deadlinePassed() const { return socketDeadline_.passed(); }
     // The server's last 4xx or 5xx reply of the last transfer, else its last reply.
     const std::string& refusal() const { return refusal_.empty() ? lastReply_ : refusal_; }
-
-    bool tcpConnected() const {
-        curl_off_t microseconds = 0;
-        return curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &microseconds) == CURLE_OK &&
-               microseconds > 0;
-    }
 
     // A log-in that failed while connecting makes the send fail.
     void failSendWith(std::string error) { sendError_ = std::move(error); }
     const std::string& sendError() const { return sendError_; }
 
-    void send(const MailMessage& message, const std::string& wire, int responseTimeoutSeconds) {
+    void send(const MailMessage& message, const std::string& wire) {
+        CurlList recipients;
         for (const MailAddress& recipient : message.Recipients) {
-            curl_slist* list = curl_slist_append(recipients_, recipient.Address.c_str());
+            curl_slist* list = curl_slist_append(recipients.get(), recipient.Address.c_str());
             if (list == nullptr) {
                 throw Exception("Onvoldoende geheugen voor het bericht");
             }
-            recipients_ = list;
+            static_cast<void>(recipients.release());
+            recipients.reset(list);
         }
+        CURL* curl = curl_.get();
+        setOption(curl, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+        setOption(curl, CURLOPT_MAIL_FROM, message.From.Address.c_str());
+        // Only this message's recipients: never those of an earlier one.
+        setOption(curl, CURLOPT_MAIL_RCPT, recipients.get());
+        recipients_ = std::move(recipients);
+        setOption(curl, CURLOPT_UPLOAD, 1L);
+        setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(wire.size()));
         upload_ = wire;
         uploadOffset_ = 0;
-        setOption(curl_, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
-        setOption(curl_, CURLOPT_MAIL_FROM, message.From.Address.c_str());
-        setOption(curl_, CURLOPT_MAIL_RCPT, recipients_);
-        setOption(curl_, CURLOPT_UPLOAD, 1L);
-        setOption(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
-        // Every reply has its own limit; this one bounds a server that
-        // answers each command just in time.
-        setOption(curl_, CURLOPT_TIMEOUT_MS, 2000L * responseTimeoutSeconds);
 
         switch (const CURLcode result = perform()) {
         case CURLE_OK:
             return;
         case CURLE_SEND_ERROR:
         case CURLE_WEIRD_SERVER_REPLY:
+            if (deadlinePassed()) {
+                throw Exception("De server antwoordt niet");
+            }
             throw Exception(withReply("De server weigert het bericht", refusal()));
         case CURLE_OPERATION_TIMEDOUT:
             throw Exception("De server antwoordt niet");
         case CURLE_COULDNT_CONNECT:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
+            if (deadlinePassed()) {
+                throw Exception("De server antwoordt niet");
+            }
             throw Exception("De verbinding met de server is verbroken");
         default:
             throw Exception("Verzenden mislukt (fout " + std::to_string(int(result)) + ")");
@@ -142,18 +203,60 @@ public:
     }
 
 private:
+    // Dialing: connect, keep the socket and tell libcurl there is none.
+    // Handing: give libcurl the kept socket, once. Afterwards a lost
+    // connection is an error, never a reason to dial again.
+    enum class Stage { Dialing, Handing, Connected };
+
     static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address) {
-        if (!static_cast<Connection*>(self)->allowNewSockets_) {
+        auto& connection = *static_cast<Connection*>(self);
+        switch (connection.stage_) {
+        case Stage::Dialing:
+            if (connection.dialed_ < 0) {
+                connection.dialOne(*address);
+            }
             return CURL_SOCKET_BAD;
+        case Stage::Handing:
+            connection.stage_ = Stage::Connected;
+            return std::exchange(connection.dialed_, -1);
+        case Stage::Connected:
+            break;
         }
-        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        return CURL_SOCKET_BAD;
     }
 
-    // Only the server's replies are looked at; the client's own lines are
-    // dropped unseen, since they carry the credentials.
+    void dialOne(const curl_sockaddr& address) {
+        const int s = connectBefore(&address.addr, address.addrlen, address.family,
+                                    address.socktype, address.protocol, tcpDeadline_);
+        if (s < 0) {
+            dialTimedOut_ = dialTimedOut_ || errno == ETIMEDOUT;
+            return;
+        }
+        dialed_ = s;
+        awaitingReply_ = true; // the greeting
+        socketDeadline_.watch(s, deadline_);
+    }
+
+    static int alreadyConnected(void*, curl_socket_t, curlsocktype) {
+        return CURL_SOCKOPT_ALREADY_CONNECTED;
+    }
+
+    static int closeSocket(void* self, curl_socket_t socket) {
+        static_cast<Connection*>(self)->socketDeadline_.close(socket);
+        return 0;
+    }
+
+    // Only the server's replies are kept; of the client's own lines, which
+    // carry the credentials, nothing but the command word is looked at.
     static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
+        auto& connection = *static_cast<Connection*>(self);
+        const std::string_view text(data, size);
         if (type == CURLINFO_HEADER_IN) {
-            static_cast<Connection*>(self)->noteReply(std::string_view(data, size));
+            connection.noteReply(text);
+        } else if (type == CURLINFO_HEADER_OUT) {
+            connection.noteCommand(text);
+        } else if (type == CURLINFO_DATA_OUT) {
+            connection.awaitingReply_ = true;
         }
         return 0;
     }
@@ -171,6 +274,16 @@ private:
         return length;
     }
 
+    void noteCommand(std::string_view command) {
+        // QUIT after a command the server left unanswered would only wait
+        // for more silence.
+        if (command.starts_with("QUIT") && awaitingReply_) {
+            socketDeadline_.abandon();
+        }
+        startTlsSent_ = startTlsSent_ || command.starts_with("STARTTLS");
+        awaitingReply_ = true;
+    }
+
     void noteReply(std::string_view data) {
         while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) {
             data.remove_suffix(1);
@@ -181,6 +294,14 @@ private:
                 c = ' ';
             }
         }
+        if (!isLastLineOfReply(line)) {
+            return;
+        }
+        awaitingReply_ = false;
+        if (startTlsSent_ && !startTlsAnswered_) {
+            startTlsAnswered_ = true;
+            startTlsRefused_ = !line.starts_with("220");
+        }
         if (line.starts_with("235")) {
             authAccepted_ = true;
         }
@@ -190,9 +311,19 @@ private:
         lastReply_ = line;
     }
 
-    CURL* curl_;
-    curl_slist* recipients_ = nullptr;
-    bool allowNewSockets_ = true;
+    Clock::time_point deadline_;
+    Clock::time_point tcpDeadline_;
+    // Declared before the handle: libcurl closes its socket through it.
+    SocketDeadline socketDeadline_;
+    CurlEasy curl_;
+    CurlList recipients_;
+    Stage stage_ = Stage::Dialing;
+    int dialed_ = -1;
+    bool dialTimedOut_ = false;
+    bool awaitingReply_ = false;
+    bool startTlsSent_ = false;
+    bool startTlsAnswered_ = false;
+    bool startTlsRefused_ = false;
     bool authAccepted_ = false;
     std::string lastReply_;
     std::string refusal_;
@@ -222,22 +353,39 @@ void SmtpClient::Connect(int timeoutMs) {
     Disconnect();
     checkServer();
 
-    auto connection = std::make_unique<Connection>();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::seconds(options_.sessionTimeoutSeconds);
+    const Clock::time_point tcpDeadline =
+        std::min(deadline, start + std::chrono::milliseconds(std::max(timeoutMs, 1)));
+
+    auto connection = std::make_unique<Connection>(deadline);
     CURL* curl = connection->handle();
     const bool login = AuthenticationType == SmtpAuthentication::atLogin;
     const bool implicitTls = Port == options_.implicitTlsPort;
     const std::string host = Host.find(':') != std::string::npos ? "[" + Host + "]" : Host;
-    const std::string url =
+    const std::string server =
         std::string(implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(Port);
 
-    setOption(curl, CURLOPT_URL, url.c_str());
     setOption(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     setOption(curl, CURLOPT_PROXY, ""); // no proxy from the environment
     setOption(curl, CURLOPT_NOSIGNAL, 1L);
     setOption(curl, CURLOPT_QUICK_EXIT, 1L);
-    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(timeoutMs, 1)));
     setOption(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(options_.responseTimeoutSeconds));
     setOption(curl, CURLOPT_MAXAGE_CONN, maxConnectionAgeSeconds);
+    setOption(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    connection->dial(server, Host, Port, tcpDeadline, timeoutMs);
+
+    // The URL's path is the name libcurl gives in EHLO.
+    char* escaped = curl_easy_escape(curl, connection->ehloNameOfDialed().c_str(), 0);
+    if (escaped == nullptr) {
+        throw Exception("De verbinding kan niet worden ingesteld");
+    }
+    const std::string url = server + "/" + escaped;
+    curl_free(escaped);
+    setOption(curl, CURLOPT_URL, url.c_str());
+    // The handshake is bounded by the reply limit of each step and by the
+    // session's own limit, not by the connect time-out.
+    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options_.sessionTimeoutSeconds) * 1000L);
     // Without a log-in TLS is taken when offered; with one it is a must, so
     // that the password never goes out in clear text.
     setOption(curl, CURLOPT_USE_SSL, login ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
@@ -251,9 +399,12 @@ void SmtpClient::Connect(int timeoutMs) {
         setOption(curl, CURLOPT_USERNAME, Username.c_str());
         setOption(curl, CURLOPT_PASSWORD, Password.c_str());
     }
-    setOption(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
 
     const CURLcode result = connection->perform();
+    if (connection->startTlsRefused()) {
+        throw Exception(withReply("De server " + Host + " weigert een beveiligde verbinding",
+                                  connection->refusal()));
+    }
     if (login && result == CURLE_OK && !connection->authAccepted()) {
         connection->failSendWith("De server biedt geen inloggen aan");
     } else if (login && result == CURLE_USE_SSL_FAILED) {
@@ -267,16 +418,7 @@ void SmtpClient::Connect(int timeoutMs) {
         const std::string& reply = connection->refusal();
         switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
-            if (connection->tcpConnected()) {
-                throw Exception("De server " + Host + " antwoordt niet");
-            }
-            throw SmtpConnectTimeout("Geen verbinding met " + Host + " binnen " +
-                                     std::to_string(timeoutMs) + " ms");
-        case CURLE_COULDNT_RESOLVE_HOST:
-            throw Exception("Server " + Host + " onbekend");
-        case CURLE_COULDNT_CONNECT:
-            throw Exception("Geen verbinding mogelijk met " + Host + " poort " +
-                            std::to_string(Port));
+            throw Exception("De server " + Host + " antwoordt niet");
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_REMOTE_ACCESS_DENIED:
             throw Exception(withReply("De server weigert de verbinding", reply));
@@ -287,13 +429,15 @@ void SmtpClient::Connect(int timeoutMs) {
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
+            if (connection->deadlinePassed()) {
+                throw Exception("De server " + Host + " antwoordt niet");
+            }
             throw Exception("De server " + Host + " verbrak de verbinding");
         default:
             throw Exception("Verbinden met " + Host + " mislukt (fout " +
                             std::to_string(int(result)) + ")");
         }
     }
-    connection->refuseNewConnections();
     connection_ = std::move(connection);
 }
 
@@ -306,7 +450,7 @@ void SmtpClient::Send(const MailMessage& message) {
     }
     const std::string wire = mimeMessage(message, MailAgent, QDateTime::currentDateTime(),
                                          newMessageId(message.From.Address));
-    connection_->send(message, wire, options_.responseTimeoutSeconds);
+    connection_->send(message, wire);
 }
 
 void SmtpClient::Disconnect() noexcept {

@@ -14,7 +14,7 @@ inline constexpr std::string_view mailAgent = "Zelmora";
 
 enum class SmtpAuthentication { atNone, atLogin };
 
-// No network connection to the server within the connect time-out.
+// No TCP connection to the server within the connect time-out.
 class SmtpConnectTimeout final : public Exception {
 public:
     using Exception::Exception;
@@ -26,6 +26,7 @@ struct SmtpClientOptions {
     std::string trustFile; // certificates trusted besides the system's store
     int implicitTlsPort = 465;
     int responseTimeoutSeconds = 10; // the longest wait for one reply
+    int sessionTimeoutSeconds = 30;  // from Connect to the end of Disconnect
 };
 
 // The one SMTP client. Connect opens the connection (greeting, EHLO, TLS and
@@ -46,8 +47,8 @@ public:
     std::string Password;
     std::string MailAgent;
 
-    // Throws SmtpConnectTimeout when no network connection is made within
-    // the time-out, Exception for any other failure. A refused log-in is not
+    // Throws SmtpConnectTimeout when no TCP connection is made within the
+    // time-out, Exception for any other failure. A refused log-in is not
     // a connect failure: it makes the following Send fail.
     void Connect(int timeoutMs);
     // Throws Exception unless the server took the message.

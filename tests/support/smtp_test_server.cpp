@@ -81,6 +81,7 @@ ReceivedMessage readMessage(const std::string& fileName) {
     m.connection = json["connection"].toInt();
     m.tls = json["tls"].toBool();
     m.login = text(json["login"]);
+    m.ehlo = text(json["ehlo"]);
     m.mailFrom = text(json["mail_from"]);
     m.rcptTos = texts(json["rcpt_tos"]);
     m.raw = QByteArray::fromBase64(json["raw"].toString().toLatin1()).toStdString();
@@ -151,6 +152,24 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     if (options.dropAfterNoop) {
         args << "--drop-after-noop";
     }
+    switch (options.certificate) {
+    case SmtpServerOptions::Certificate::Trusted:
+        break;
+    case SmtpServerOptions::Certificate::Expired:
+        args << "--certificate-kind"
+             << "expired";
+        break;
+    case SmtpServerOptions::Certificate::WrongHost:
+        args << "--certificate-kind"
+             << "wrong-host";
+        break;
+    }
+    if (!options.fault.empty()) {
+        args << "--fault" << QString::fromStdString(options.fault);
+    }
+    args << "--greeting-delay" << QString::number(options.greetingDelaySeconds) << "--auth-delay"
+         << QString::number(options.authDelaySeconds) << "--reply-delay"
+         << QString::number(options.replyDelaySeconds);
     return args;
 }
 
@@ -174,16 +193,22 @@ SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(pythonProgram(), arguments(options, process_->folder.path().string()));
     const QDeadlineTimer deadline(generousBoundMs);
-    while (events_.empty() && !deadline.hasExpired()) {
+    const auto started = [this] {
+        return !events_.empty() && !events_.back().starts_with("TRUST ");
+    };
+    while (!started() && !deadline.hasExpired()) {
         if (!process.waitForReadyRead(int(deadline.remainingTime()))) {
             break;
         }
         readAvailable();
     }
-    if (events_.empty() || !events_.front().starts_with("PORT ")) {
+    if (!started() || !events_.back().starts_with("PORT ")) {
         throw std::runtime_error("the SMTP test server did not start");
     }
-    port_ = std::stoi(events_.front().substr(5));
+    port_ = std::stoi(events_.back().substr(5));
+    if (events_.front().starts_with("TRUST ")) {
+        trustFile_ = events_.front().substr(6);
+    }
     events_.clear();
 }
 
@@ -198,7 +223,7 @@ SmtpTestServer::~SmtpTestServer() {
 
 SmtpClientOptions SmtpTestServer::clientOptions() const {
     SmtpClientOptions options;
-    options.trustFile = testCertificate().certificate;
+    options.trustFile = trustFile_.empty() ? testCertificate().certificate : trustFile_;
     if (implicitTls_) {
         options.implicitTlsPort = port_;
     }

@@ -29,6 +29,18 @@ struct SmtpServerOptions {
     bool rejectGreeting = false; // greets with 554
     Silence silentAt = Silence::Never;
     bool dropAfterNoop = false; // closes the connection after answering NOOP
+
+    enum class Certificate { Trusted, Expired, WrongHost };
+    Certificate certificate = Certificate::Trusted; // for TLS
+    // One misbehaviour: "greeting-421", "drip-greeting" (one byte a second),
+    // "ehlo-550", "starttls-454", "tls-stall" (220, then no handshake),
+    // "drop-data" (closes after the first line of the message), "long-reply"
+    // (a 1 MB "250" line after the message) or "<mail|rcpt|data|dot>-<code>"
+    // (that command, or the end of the message, answered with the code).
+    std::string fault;
+    double greetingDelaySeconds = 0;
+    double authDelaySeconds = 0;  // before the answer to a log-in
+    double replyDelaySeconds = 0; // before every reply
 };
 
 struct ReceivedMailbox {
@@ -45,6 +57,7 @@ struct ReceivedMessage {
     int connection = 0; // the server's number of the connection it came on
     bool tls = false;
     std::string login; // the user name of an accepted log-in
+    std::string ehlo;  // the name the client gave in EHLO or HELO
     std::string mailFrom;
     std::vector<std::string> rcptTos;
     std::string raw; // the bytes after DATA, dots unstuffed
@@ -103,6 +116,7 @@ private:
 
     std::unique_ptr<Process> process_;
     bool implicitTls_;
+    std::string trustFile_;
     int port_ = 0;
     std::vector<std::string> events_;
     std::vector<ReceivedMessage> messages_;

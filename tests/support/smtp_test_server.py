@@ -4,7 +4,10 @@ Listens on a free port of the given address, prints "PORT <n>" once ready and
 then one line per event on standard output: "CONNECT <id>", "STARTTLS",
 "AUTH", "LOGIN <ok|refused> <mechanism>", "NOOP", "MAIL", "QUIT", "CLOSED <id>" and
 "MESSAGE <file>". Each message accepted is written to a JSON file: envelope,
-raw bytes and what Python's email package makes of them. Events are printed
+EHLO name, raw bytes and what Python's email package makes of them. With a
+certificate of its own (expired, or for another host) it first prints
+"TRUST <file>", the certificate a client is to trust. A fault (--fault) makes
+it misbehave in one of the ways real servers and networks do. Events are printed
 before the server answers, so a client that got its answer finds the event
 already written. The server ends when its standard input closes.
 """
@@ -18,9 +21,11 @@ import itertools
 import json
 import os
 import ssl
+import re
 import sys
 import logging
 import threading
+import time
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -31,6 +36,19 @@ def emit(*words):
 
 async def forever():
     await asyncio.Event().wait()
+
+
+# "<command>-<code>": the command is answered with that code.
+REPLY_FAULT = re.compile(r"^(mail|rcpt|data|dot)-([45]\d\d)$")
+FAULT_TEXTS = {"4": "4.3.0 Probeer het later nog eens", "5": "5.7.1 Geweigerd"}
+
+
+def fault_reply(options, command):
+    match = REPLY_FAULT.match(options.fault)
+    if match and match.group(1) == command:
+        code = match.group(2)
+        return f"{code} {FAULT_TEXTS[code[0]]}"
+    return None
 
 
 def mailboxes(header):
@@ -84,9 +102,20 @@ class Recorder:
             responses = [r for r in responses if not r[4:].startswith("AUTH")]
         return responses
 
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        refusal = fault_reply(self.options, "mail")
+        if refusal:
+            return refusal
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address == self.options.reject_recipient:
             return "550 5.1.1 Onbekende ontvanger"
+        refusal = fault_reply(self.options, "rcpt")
+        if refusal:
+            return refusal
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -95,9 +124,13 @@ class Recorder:
             await forever()
         if self.options.reject_data:
             return "554 5.6.0 Bericht geweigerd"
+        refusal = fault_reply(self.options, "dot")
+        if refusal:
+            return refusal
         raw = envelope.original_content
         record = {
             "connection": session.connection_id,
+            "ehlo": session.host_name,
             "tls": session.tls,
             "login": session.login_name,
             "mail_from": envelope.mail_from,
@@ -112,6 +145,8 @@ class Recorder:
         with open(path, "w", encoding="ascii") as out:
             json.dump(record, out)
         emit("MESSAGE", path)
+        if self.options.fault == "long-reply":
+            return "250 " + "x" * (1 << 20)
         return "250 OK"
 
 
@@ -143,9 +178,47 @@ class RecordingSMTP(SMTP):
         emit("CLOSED", self.connection_id)
         super().connection_lost(error)
 
+    async def _handle_client(self):
+        await asyncio.sleep(self.options.greeting_delay)
+        await super()._handle_client()
+
+    async def push(self, status):
+        await asyncio.sleep(self.options.reply_delay)
+        await super().push(status)
+
+    async def smtp_EHLO(self, arg):
+        if self.options.fault == "ehlo-550":
+            await self.push("550 5.7.1 Geen toegang")
+            return
+        await super().smtp_EHLO(arg)
+
+    async def smtp_HELO(self, arg):
+        if self.options.fault == "ehlo-550":
+            await self.push("550 5.7.1 Geen toegang")
+            return
+        await super().smtp_HELO(arg)
+
     async def smtp_STARTTLS(self, arg):
         emit("STARTTLS")
+        if self.options.fault == "starttls-454":
+            await self.push("454 4.7.0 TLS niet beschikbaar")
+            return
+        if self.options.fault == "tls-stall":
+            await self.push("220 Ready to start TLS")
+            await forever()
         await super().smtp_STARTTLS(arg)
+
+    async def smtp_DATA(self, arg):
+        refusal = fault_reply(self.options, "data")
+        if refusal:
+            await self.push(refusal)
+            return
+        if self.options.fault == "drop-data":
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readuntil(b"\r\n")
+            self.transport.close()
+            return
+        await super().smtp_DATA(arg)
 
     async def smtp_AUTH(self, arg):
         emit("AUTH")  # never what came with it: that is the password
@@ -169,15 +242,26 @@ class RecordingSMTP(SMTP):
 
 
 class Mute(asyncio.Protocol):
-    """Takes the connection and never says a word, or only a refusal."""
+    """Takes the connection and never says a word, or only a refusal, or
+    drips a greeting one byte a second."""
 
-    def __init__(self, greeting=None):
+    def __init__(self, greeting=None, drip=False):
         self.greeting = greeting
+        self.drip = drip
 
     def connection_made(self, transport):
         emit("CONNECT", next(RecordingSMTP.connection_numbers))
-        if self.greeting:
+        if self.greeting and self.drip:
+            asyncio.ensure_future(self.drip_greeting(transport))
+        elif self.greeting:
             transport.write(self.greeting)
+
+    async def drip_greeting(self, transport):
+        for byte in self.greeting:
+            if transport.is_closing():
+                return
+            transport.write(bytes([byte]))
+            await asyncio.sleep(1)
 
 
 def authenticator(options):
@@ -185,6 +269,7 @@ def authenticator(options):
         login = auth_data.login.decode("utf-8", "replace")
         accepted = (login == options.user and
                     auth_data.password.decode("utf-8", "replace") == options.password)
+        time.sleep(options.auth_delay)  # as a server that makes guessing slow
         emit("LOGIN", "ok" if accepted else "refused", mechanism)
         if accepted:
             session.login_name = login
@@ -196,6 +281,43 @@ def tls_context(options):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(options.certificate, options.key)
     return context
+
+
+def make_certificate(kind, folder):
+    """A self-signed certificate that is wrong in the given way."""
+    import datetime
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+    import ipaddress
+
+    key = ec.generate_private_key(ec.SECP256R1())
+    now = datetime.datetime.now(datetime.timezone.utc)
+    if kind == "expired":
+        host, start, end = "localhost", now - datetime.timedelta(days=10), now - datetime.timedelta(days=1)
+        names = [x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]
+    else:
+        host, start, end = "smtp.example.org", now - datetime.timedelta(days=1), now + datetime.timedelta(days=2)
+        names = [x509.DNSName("smtp.example.org")]
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, host)])
+    certificate = (x509.CertificateBuilder()
+                   .subject_name(subject).issuer_name(subject)
+                   .public_key(key.public_key())
+                   .serial_number(x509.random_serial_number())
+                   .not_valid_before(start).not_valid_after(end)
+                   .add_extension(x509.SubjectAlternativeName(names), critical=False)
+                   .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+                   .sign(key, hashes.SHA256()))
+    certificate_file = os.path.join(folder, f"{kind}.pem")
+    key_file = os.path.join(folder, f"{kind}.key")
+    with open(certificate_file, "wb") as out:
+        out.write(certificate.public_bytes(serialization.Encoding.PEM))
+    with open(key_file, "wb") as out:
+        out.write(key.private_bytes(serialization.Encoding.PEM,
+                                    serialization.PrivateFormat.PKCS8,
+                                    serialization.NoEncryption()))
+    return certificate_file, key_file
 
 
 def main():
@@ -217,7 +339,18 @@ def main():
                         default="never")
     parser.add_argument("--reject-greeting", action="store_true")
     parser.add_argument("--drop-after-noop", action="store_true")
+    parser.add_argument("--certificate-kind", choices=["given", "expired", "wrong-host"],
+                        default="given")
+    parser.add_argument("--fault", default="",
+                        help="greeting-421, drip-greeting, ehlo-550, starttls-454, tls-stall, "
+                             "drop-data, long-reply or <mail|rcpt|data|dot>-<code>")
+    parser.add_argument("--greeting-delay", type=float, default=0)
+    parser.add_argument("--auth-delay", type=float, default=0)
+    parser.add_argument("--reply-delay", type=float, default=0, help="before every reply")
     options = parser.parse_args()
+    if options.certificate_kind != "given":
+        options.certificate, options.key = make_certificate(options.certificate_kind, options.dir)
+        emit("TRUST", options.certificate)
     # The tests provoke failures on purpose; what matters is in the events.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
@@ -232,6 +365,10 @@ def main():
             return Mute()
         if options.reject_greeting:
             return Mute(b"554 5.3.2 Geen dienst\r\n")
+        if options.fault == "greeting-421":
+            return Mute(b"421 4.3.2 Even geen dienst\r\n")
+        if options.fault == "drip-greeting":
+            return Mute(b"220 smtp.test ESMTP\r\n", drip=True)
         return RecordingSMTP(
             handler, options, implicit,
             hostname="smtp.test", loop=loop,
