@@ -145,8 +145,9 @@ class Recorder:
         with open(path, "w", encoding="ascii") as out:
             json.dump(record, out)
         emit("MESSAGE", path)
-        if self.options.fault == "long-reply":
-            return "250 " + "x" * (1 << 20)
+        long_reply = re.match(r"^long-reply-(\d+)k$", self.options.fault)
+        if long_reply:
+            return "250 " + "x" * (int(long_reply.group(1)) * 1024)
         return "250 OK"
 
 
@@ -343,7 +344,7 @@ def main():
                         default="given")
     parser.add_argument("--fault", default="",
                         help="greeting-421, drip-greeting, ehlo-550, starttls-454, tls-stall, "
-                             "drop-data, long-reply or <mail|rcpt|data|dot>-<code>")
+                             "drop-data, long-reply-<kilobytes>k or <mail|rcpt|data|dot>-<code>")
     parser.add_argument("--greeting-delay", type=float, default=0)
     parser.add_argument("--auth-delay", type=float, default=0)
     parser.add_argument("--reply-delay", type=float, default=0, help="before every reply")
