@@ -14,8 +14,12 @@ namespace briefels {
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
-// Header lines are folded to stay within the recommended 78 characters.
+// Header lines are folded to stay within the recommended 78 characters; no
+// line may pass the hard limit of 998.
 constexpr std::size_t maxHeaderLine = 78;
+constexpr std::size_t maxLine = 998;
+// The longest domain name there can be.
+constexpr std::size_t maxDomain = 253;
 // A longer plain subject goes into encoded words, which fold.
 constexpr std::size_t maxPlainSubject = 60;
 // Longer plain words and names go into encoded words, so that no header line
@@ -209,21 +213,28 @@ std::string quotedPrintable(std::string_view line) {
     return result;
 }
 
+void addLine(std::string& out, const std::string& line) {
+    if (line.size() > maxLine) {
+        throw Exception("Een adres of naam is te lang voor een e-mailbericht");
+    }
+    out += line;
+    out += crlf;
+}
+
 // "Name: value", folded before a blank wherever the line would grow past the
-// recommended length.
+// recommended length. What cannot be folded to fit (an address of thousands
+// of characters) refuses the message.
 void addHeader(std::string& out, std::string_view name, std::string_view value) {
     std::string line = std::string(name) + ":";
     for (const std::string_view word : words(value)) {
         if (line.size() + 1 + word.size() > maxHeaderLine && !word.empty()) {
-            out += line;
-            out += crlf;
+            addLine(out, line);
             line.clear();
         }
         line += ' ';
         line += word;
     }
-    out += line;
-    out += crlf;
+    addLine(out, line);
 }
 
 std::string plainDomain(std::string_view address) {
@@ -232,6 +243,9 @@ std::string plainDomain(std::string_view address) {
         return {};
     }
     const std::string_view domain = address.substr(at + 1);
+    if (domain.size() > maxDomain) {
+        return {};
+    }
     for (const char c : domain) {
         const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                              (c >= '0' && c <= '9') || c == '-' || c == '.';

@@ -194,6 +194,73 @@ TEST_F(MimeMessageTest, ALineBreakInAHeaderFieldRefusesTheMessage) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "MAIL"), 0);
 }
 
+// A name too long for one line is folded; a word too long for one line goes
+// into several encoded words, which mail readers join (Python's parser puts
+// a blank between them, so those are read as RFC 2047 reads them). An
+// address cannot be folded: a message with one too long is refused.
+TEST_F(MimeMessageTest, NoHeaderLinePassesTheHardLimit) {
+    const std::string manyWords = [] {
+        std::string name;
+        for (int i = 0; i < 1000; ++i) {
+            name += "Jan Piet ";
+        }
+        return name + "Zoë";
+    }();
+    struct Case {
+        const char* what;
+        std::string senderName;
+        std::string senderAddress;
+        std::string recipientName;
+        std::string recipientAddress;
+        std::string subject;
+        bool sent;
+        bool oneLongWord;
+    };
+    const std::string sint = "sint@example.org";
+    const std::string jan = "jan@example.org";
+    const Case cases[] = {
+        {"words", manyWords, sint, manyWords, jan, manyWords, true, false},
+        {"one word", "Sint", sint, std::string(10000, 'x'), jan, std::string(10000, 's'), true,
+         true},
+        {"quotes and commas", std::string(5000, ',') + std::string(5000, '"'), sint, "Jan", jan,
+         "Hoi", true, true},
+        {"recipient address", "Sint", sint, "Jan", std::string(10000, 'a') + "@example.org", "Hoi",
+         false, false},
+        {"sender domain", "Sint", "sint@" + std::string(9990, 'd') + ".org", "Jan", jan, "Hoi",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        MailMessage message = messageTo(c.recipientName, c.recipientAddress);
+        message.From.Name = c.senderName;
+        message.From.Address = c.senderAddress;
+        message.Subject = c.subject;
+
+        if (!c.sent) {
+            SMTPMSG session(client, 5000);
+            EXPECT_THROW(session.Send(message), Exception);
+            EXPECT_EQ(messages.texts(),
+                      Texts{"Fout bij verzenden bericht naar " + c.recipientAddress});
+            continue;
+        }
+        const test::ReceivedMessage& received = sendAndReceive(message);
+        for (const std::string& line : rawLines(received.raw)) {
+            EXPECT_LE(line.size(), 998u) << line.substr(0, 100);
+        }
+        EXPECT_EQ(received.subject, c.subject);
+        if (c.oneLongWord) {
+            EXPECT_EQ(received.fromRfc2047, c.senderName + " <" + c.senderAddress + ">");
+            EXPECT_EQ(received.toRfc2047, c.recipientName + " <" + c.recipientAddress + ">");
+        } else {
+            EXPECT_EQ(received.from, (Mailboxes{{c.senderName, c.senderAddress}}));
+            EXPECT_EQ(received.to, (Mailboxes{{c.recipientName, c.recipientAddress}}));
+        }
+    }
+    const Texts& events = server.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "MAIL"), 3);
+}
+
 TEST(MimeMessageFormTest, IsByteForByteWhatTheCallerFilledIn) {
     MailMessage message;
     message.From.SetText("Sint <sint@example.org>");

@@ -1,3 +1,4 @@
+#include "blocking_call.h"
 #include "exception.h"
 #include "message_recorder.h"
 #include "smtp_session.h"
@@ -5,6 +6,8 @@
 #include "stalled_port.h"
 
 #include <algorithm>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,108 @@ TEST_F(SmtpSessionTest, SendsTheMessageOnTheSessionsOneConnection) {
     EXPECT_TRUE(messages.entries().empty());
     EXPECT_TRUE(server.waitForEvent("CLOSED 1"));
     EXPECT_EQ(server.events(), (Texts{"CONNECT 1", "NOOP", "MAIL", "QUIT", "CLOSED 1"}));
+}
+
+// The machine's domain name when it has one, else the address literal of
+// the connection's local end; never a bare host name.
+std::string expectedEhloName(const std::string& localLiteral) {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    const std::string host(name);
+    const bool qualified = host.find('.') != std::string::npos && host.front() != '.' &&
+                           host.back() != '.' && host.find("..") == std::string::npos;
+    return qualified ? host : localLiteral;
+}
+
+TEST_F(SmtpSessionTest, GreetsWithADomainNameOrAnAddressLiteral) {
+    struct Case {
+        const char* what;
+        Options::Tls tls;
+    };
+    for (const Case& c :
+         {Case{"plain", Options::Tls::None}, Case{"STARTTLS", Options::Tls::StartTls},
+          Case{"implicit TLS", Options::Tls::Implicit}}) {
+        SCOPED_TRACE(c.what);
+        Options options;
+        options.tls = c.tls;
+        test::SmtpTestServer server(options);
+        const auto client = clientFor(server);
+
+        EXPECT_EQ(sendInSession(*client, letter()), "");
+
+        const std::string ehlo = server.waitForMessages(1).front().ehlo;
+        EXPECT_EQ(ehlo, expectedEhloName("[127.0.0.1]"));
+        EXPECT_TRUE(ehlo.find('.') != std::string::npos) << ehlo;
+    }
+}
+
+TEST_F(SmtpSessionTest, EachSendReachesOnlyItsOwnRecipients) {
+    test::SmtpTestServer server;
+    const auto client = clientFor(server);
+    MailMessage toPiet = letter();
+    toPiet.Recipients.Clear();
+    MailAddress& piet = toPiet.Recipients.Add();
+    piet.Address = "piet@example.org";
+
+    {
+        SMTPMSG session(*client, 5000);
+        session.Send(letter());
+        session.Send(toPiet);
+    }
+
+    const auto& received = server.waitForMessages(2);
+    EXPECT_EQ(received[0].rcptTos, Texts{"jan@example.org"});
+    EXPECT_EQ(received[1].rcptTos, Texts{"piet@example.org"});
+    EXPECT_EQ(received[1].connection, received[0].connection);
+}
+
+TEST_F(SmtpSessionTest, AFailedStartTlsNeverFallsBackToPlainText) {
+    struct Case {
+        const char* what;
+        bool logIn;
+    };
+    for (const Case& c : {Case{"without log-in", false}, Case{"with log-in", true}}) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        Options options = loginServer(Options::Tls::StartTls);
+        options.fault = "starttls-454";
+        test::SmtpTestServer server(options);
+        const auto client = clientFor(server);
+        if (c.logIn) {
+            logIn(*client, password);
+        }
+
+        EXPECT_EQ(sendInSession(*client, letter()), "Niet verbonden met de server");
+
+        EXPECT_EQ(messages.texts(), (Texts{"Fout bij verbinden met 127.0.0.1", sendFailed}));
+        EXPECT_TRUE(contains(server.events(), "STARTTLS"));
+        EXPECT_FALSE(contains(server.events(), "AUTH"));
+        EXPECT_FALSE(contains(server.events(), "MAIL"));
+    }
+}
+
+// The program waits on the network on a worker thread: every transfer and the
+// QUIT at the end run through the blocking runner, one after the other.
+TEST_F(SmtpSessionTest, EveryNetworkWaitGoesThroughTheBlockingRunner) {
+    test::SmtpTestServer server;
+    const auto client = clientFor(server);
+    // How far the dialogue had come when each call began.
+    std::vector<int> commandsBefore;
+    const BlockingRunner previous = setBlockingRunner([&](const std::function<void()>& work) {
+        const Texts& events = server.events();
+        commandsBefore.push_back(int(contains(events, "NOOP")) + int(contains(events, "MAIL")));
+        std::thread worker(work);
+        worker.join();
+    });
+
+    const std::string error = sendInSession(*client, letter());
+    setBlockingRunner(previous);
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(server.waitForMessages(1).size(), 1u);
+    // Dialing, the handshake, the message and the QUIT.
+    EXPECT_EQ(commandsBefore, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_TRUE(server.waitForEvent("QUIT"));
 }
 
 TEST_F(SmtpSessionTest, TwoMessagesTakeTwoSessions) {

@@ -88,6 +88,8 @@ ReceivedMessage readMessage(const std::string& fileName) {
     m.headerNames = texts(json["header_names"]);
     m.from = mailboxes(json["from"]);
     m.to = mailboxes(json["to"]);
+    m.fromRfc2047 = text(json["from_rfc2047"]);
+    m.toRfc2047 = text(json["to_rfc2047"]);
     m.subject = text(json["subject"]);
     m.dateValid = json["date_valid"].toBool();
     m.messageId = text(json["message_id"]);

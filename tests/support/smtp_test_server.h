@@ -65,6 +65,10 @@ struct ReceivedMessage {
     std::vector<std::string> headerNames;
     std::vector<ReceivedMailbox> from;
     std::vector<ReceivedMailbox> to;
+    // From and To decoded by RFC 2047 alone, which drops the blanks between
+    // two encoded words, as mail readers do; Python's parser keeps them.
+    std::string fromRfc2047;
+    std::string toRfc2047;
     std::string subject;
     bool dateValid = false;
     std::string messageId;

@@ -16,6 +16,7 @@ import argparse
 import asyncio
 import base64
 import email
+import email.header
 import email.policy
 import itertools
 import json
@@ -65,6 +66,16 @@ def body_lines(message):
     return lines
 
 
+def rfc2047(raw, name):
+    """The header as RFC 2047 reads it: the blanks between two encoded words
+    go. (Python's own parser keeps them in a display name.)"""
+    value = email.message_from_bytes(raw, policy=email.policy.compat32)[name]
+    if value is None:
+        return ""
+    unfolded = re.sub(r"\r?\n(?=[ \t])", "", str(value))
+    return str(email.header.make_header(email.header.decode_header(unfolded)))
+
+
 def decode(raw):
     """What a real mail reader sees in the bytes."""
     message = email.message_from_bytes(raw, policy=email.policy.default)
@@ -76,6 +87,8 @@ def decode(raw):
         "header_names": list(message.keys()),
         "from": mailboxes(message["From"]),
         "to": mailboxes(message["To"]),
+        "from_rfc2047": rfc2047(raw, "From"),
+        "to_rfc2047": rfc2047(raw, "To"),
         "subject": str(message["Subject"]),
         "date_valid": date is not None and date.datetime is not None,
         "message_id": str(message["Message-ID"] or ""),
