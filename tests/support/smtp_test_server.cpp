@@ -110,7 +110,8 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     using Tls = SmtpServerOptions::Tls;
     using Silence = SmtpServerOptions::Silence;
     QStringList args{QString(BRIEFELS_SMTP_TEST_SERVER_SCRIPT), "--dir",
-                     QString::fromStdString(folder)};
+                     QString::fromStdString(folder), "--host",
+                     QString::fromStdString(options.host)};
     if (options.tls != Tls::None) {
         const Certificate& certificate = testCertificate();
         args << "--tls" << (options.tls == Tls::StartTls ? "starttls" : "implicit")
@@ -189,7 +190,7 @@ public:
 
 SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
     : process_(std::make_unique<Process>()),
-      implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit) {
+      implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit), host_(options.host) {
     useSmtpLibrary();
     QProcess& process = process_->process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -234,7 +235,7 @@ SmtpClientOptions SmtpTestServer::clientOptions() const {
 }
 
 void SmtpTestServer::configure(SmtpClient& client) const {
-    client.Host = "127.0.0.1";
+    client.Host = host_;
     client.Port = port_;
     client.AuthenticationType = SmtpAuthentication::atNone;
 }

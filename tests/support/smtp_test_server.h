@@ -18,6 +18,7 @@ struct SmtpServerOptions {
     enum class Tls { None, StartTls, Implicit };
     enum class Silence { Never, Greeting, Data, Quit };
 
+    std::string host = "127.0.0.1"; // or "::1"
     Tls tls = Tls::None;
     bool auth = false;           // offers AUTH, over TLS only
     bool authWithoutTls = false; // offers AUTH on a connection without TLS too
@@ -81,7 +82,7 @@ struct ReceivedMessage {
     std::vector<std::string> defects; // the parser's complaints; empty for a sound message
 };
 
-// A real SMTP server on a free 127.0.0.1 port for as long as the object lives:
+// A real SMTP server on a free loopback port for as long as the object lives:
 // smtp_test_server.py on Debian's aiosmtpd. It reports events ("CONNECT 1",
 // "STARTTLS", "AUTH", "LOGIN ok PLAIN", "NOOP", "MAIL", "QUIT", "CLOSED 1")
 // before it answers the command, so they are there once the client has its
@@ -120,6 +121,7 @@ private:
 
     std::unique_ptr<Process> process_;
     bool implicitTls_;
+    std::string host_;
     std::string trustFile_;
     int port_ = 0;
     std::vector<std::string> events_;
