@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
 
 namespace briefels {
 
@@ -135,12 +137,12 @@ std::string reason(int line, const std::string& text, const std::string& who) {
     return "regel " + IntToStr(line) + ": " + text + (who.empty() ? "" : " (" + who + ")");
 }
 
-bool sameParticipant(const DEELNEMER& a, const std::string& naam, const std::string& email) {
-    return a.naam == naam && a.email == email;
-}
-
 ParticipantImport participantsOf(const std::vector<Entry>& entries, const DeelnemerLijst& present) {
     ParticipantImport result;
+    std::set<std::pair<std::string, std::string>> known;
+    for (const DEELNEMER& deelnemer : present) {
+        known.emplace(deelnemer.naam, deelnemer.email);
+    }
     for (const Entry& entry : entries) {
         const Address address = addressIn(entry.adres);
         std::string naam = cleanName(entry.naam);
@@ -157,13 +159,7 @@ ParticipantImport participantsOf(const std::vector<Entry>& entries, const Deelne
                                                  naam.empty() ? field : naam + ", " + field));
         } else if (naam.empty()) {
             result.overgeslagen.push_back(reason(entry.line, "geen naam", address.email));
-        } else if (std::ranges::any_of(present,
-                                       [&](const DEELNEMER& d) {
-                                           return sameParticipant(d, naam, address.email);
-                                       }) ||
-                   std::ranges::any_of(result.deelnemers, [&](const DEELNEMER& d) {
-                       return sameParticipant(d, naam, address.email);
-                   })) {
+        } else if (!known.emplace(naam, address.email).second) {
             result.overgeslagen.push_back(
                 reason(entry.line, "staat al in de lijst", naam + ", " + address.email));
         } else {
