@@ -57,10 +57,6 @@ std::string field(const CsvRecord& record, int column) {
                                                            : std::string();
 }
 
-bool blank(const CsvRecord& record) {
-    return std::ranges::all_of(record.fields, [](const std::string& f) { return Trim(f).empty(); });
-}
-
 // The columns named in a header, or none at all.
 AddressColumns namedColumns(const CsvRecord& header) {
     AddressColumns columns;
@@ -112,7 +108,7 @@ int addressColumnByContent(const std::vector<CsvRecord>& records, std::size_t fr
 } // namespace
 
 AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records) {
-    const auto firstRecord = std::ranges::find_if_not(records, blank);
+    const auto firstRecord = std::ranges::find_if_not(records, isBlank);
     if (firstRecord == records.end()) {
         return {};
     }

@@ -1,5 +1,7 @@
 #include "csv_reader.h"
 
+#include "text_helpers.h"
+
 #include <algorithm>
 #include <map>
 
@@ -94,10 +96,6 @@ private:
     int line_;
 };
 
-bool blank(const CsvRecord& record) {
-    return std::ranges::all_of(record.fields, [](const std::string& f) { return f.empty(); });
-}
-
 // How regularly a separator splits the text: the field count most records
 // share, and how many share it. One field per record is no split at all.
 struct Regularity {
@@ -117,7 +115,7 @@ struct Regularity {
 Regularity regularity(const std::vector<CsvRecord>& parsed) {
     std::map<std::size_t, int> counts;
     for (const CsvRecord& record : parsed) {
-        if (!blank(record)) {
+        if (!isBlank(record)) {
             ++counts[record.fields.size()];
         }
     }
@@ -146,6 +144,11 @@ std::pair<char, std::size_t> separatorLine(std::string_view text) {
 }
 
 } // namespace
+
+bool isBlank(const CsvRecord& record) {
+    return std::ranges::all_of(record.fields,
+                               [](const std::string& field) { return Trim(field).empty(); });
+}
 
 std::vector<CsvRecord> readCsv(std::string_view text, char separator) {
     return CsvParser(text, separator, 1).records();

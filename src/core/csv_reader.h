@@ -12,6 +12,9 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
+// A record of blanks only, as spreadsheets write for an empty row: ";;;".
+bool isBlank(const CsvRecord& record);
+
 // The records of CSV text, fields separated by the given character. A field
 // in double quotes may hold the separator, line ends and doubled quotes; a
 // quote that is never closed is taken as an ordinary character. Lines end in

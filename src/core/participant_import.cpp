@@ -59,9 +59,7 @@ std::vector<Entry> csvEntries(std::string_view text) {
     std::vector<Entry> entries;
     bool headerPassed = !columns.header;
     for (const CsvRecord& record : records) {
-        const bool blank = std::ranges::all_of(
-            record.fields, [](const std::string& f) { return Trim(f).empty(); });
-        if (blank) {
+        if (isBlank(record)) {
             continue;
         }
         if (!headerPassed) {

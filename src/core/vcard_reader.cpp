@@ -16,16 +16,6 @@ struct Line {
     std::string text;
 };
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
 std::vector<Line> physicalLines(std::string_view text) {
     std::vector<Line> lines;
     int number = 1;
@@ -61,7 +51,7 @@ std::size_t valueStart(std::string_view line) {
 bool quotedPrintable(std::string_view line) {
     const std::size_t colon = valueStart(line);
     return colon != std::string_view::npos &&
-           upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+           AnsiUpperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 // Joins folded lines: a quoted-printable value that ends in "=" goes on in
@@ -100,7 +90,7 @@ std::optional<Property> property(std::string_view line) {
     }
     Property result;
     result.value = std::string(line.substr(colon + 1));
-    const std::string head = upper(line.substr(0, colon));
+    const std::string head = AnsiUpperCase(line.substr(0, colon));
     std::size_t start = 0;
     while (true) {
         const std::size_t semicolon = head.find(';', start);
@@ -231,7 +221,7 @@ std::string structuredName(std::string_view value) {
 
 std::string address(std::string value) {
     value = Trim(value);
-    if (upper(value.substr(0, 7)) == "MAILTO:") {
+    if (AnsiUpperCase(value.substr(0, 7)) == "MAILTO:") {
         value.erase(0, 7);
     }
     return value;
@@ -241,7 +231,8 @@ std::string address(std::string value) {
 
 bool looksLikeVCard(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && upper(text.substr(start, 11)) == "BEGIN:VCARD";
+    return start != std::string_view::npos &&
+           AnsiUpperCase(text.substr(start, 11)) == "BEGIN:VCARD";
 }
 
 std::vector<VCardEntry> readVCards(std::string_view text) {
@@ -263,14 +254,14 @@ std::vector<VCardEntry> readVCards(std::string_view text) {
         if (!p) {
             continue;
         }
-        if (p->name == "BEGIN" && upper(Trim(p->value)) == "VCARD") {
+        if (p->name == "BEGIN" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
             finish();
             inCard = true;
             card = VCardEntry{line.number, {}, {}};
             structured.clear();
         } else if (!inCard) {
             continue;
-        } else if (p->name == "END" && upper(Trim(p->value)) == "VCARD") {
+        } else if (p->name == "END" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
             finish();
         } else if (p->name == "FN" && card.naam.empty()) {
             card.naam = Trim(unescape(decodedValue(*p)));
