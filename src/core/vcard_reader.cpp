@@ -219,14 +219,6 @@ std::string structuredName(std::string_view value) {
     return name;
 }
 
-std::string address(std::string value) {
-    value = Trim(value);
-    if (AnsiUpperCase(value.substr(0, 7)) == "MAILTO:") {
-        value.erase(0, 7);
-    }
-    return value;
-}
-
 } // namespace
 
 bool looksLikeVCard(std::string_view text) {
@@ -268,7 +260,7 @@ std::vector<VCardEntry> readVCards(std::string_view text) {
         } else if (p->name == "N" && structured.empty()) {
             structured = decodedValue(*p);
         } else if (p->name == "EMAIL" && card.email.empty()) {
-            card.email = address(unescape(decodedValue(*p)));
+            card.email = Trim(unescape(decodedValue(*p)));
         }
     }
     finish();
