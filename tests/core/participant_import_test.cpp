@@ -115,6 +115,10 @@ const ImportCase smallFileCases[] = {
      "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email\n"
      "Anna,de Vries,Anna de Vries (thuis),,anna@x.nl,\nBert,Jansen,,,,bert@y.nl\n",
      {"Anna de Vries (thuis)|anna@x.nl", "Bert Jansen|bert@y.nl"}, {}},
+    {"GoogleContactsOlderExport",
+     "Name,Given Name,Additional Name,Family Name,E-mail 1 - Type,E-mail 1 - Value\n"
+     "Anna de Vries,Anna,,de Vries,* Home,anna@x.nl\n,Bert,,Jansen,* Work,bert@x.nl\n",
+     {"Anna de Vries|anna@x.nl", "Bert Jansen|bert@x.nl"}, {}},
     {"AddressesWithTheirNames",
      "Anna <anna@x.nl>\n\"Bert\" <mailto:bert@x.nl>\ncees@x.nl\n", annaBert,
      {"regel 3: geen naam (cees@x.nl)"}},
