@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 
@@ -71,9 +73,10 @@ bool isLastLineOfReply(std::string_view line) {
 
 // One easy handle and the one server connection it holds. libcurl finds the
 // server's addresses; the TCP connection is made here, so that the connect
-// time-out bounds it alone. A first transfer only dials; the second takes the
-// dialed socket (greeting, EHLO, STARTTLS, AUTH, then NOOP); the third sends
-// the message on it; cleaning up the handle sends QUIT.
+// time-out bounds it alone. A first transfer only collects the addresses; the
+// second takes the socket connected to one of them (greeting, EHLO, STARTTLS,
+// AUTH, then NOOP); the third sends the message on it; cleaning up the handle
+// sends QUIT.
 class SmtpClient::Connection final {
 public:
     explicit Connection(Clock::time_point deadline) : deadline_(deadline), curl_(curl_easy_init()) {
@@ -118,20 +121,31 @@ public:
     // Makes the TCP connection before the deadline; throws when there is none.
     void dial(const std::string& url, const std::string& host, int port,
               Clock::time_point tcpDeadline, int timeoutMs) {
-        tcpDeadline_ = tcpDeadline;
         setOption(curl_.get(), CURLOPT_URL, url.c_str());
         setOption(curl_.get(), CURLOPT_CONNECTTIMEOUT_MS, millisecondsUntil(tcpDeadline));
         const CURLcode result = perform();
         stage_ = Stage::Handing;
-        if (dialed_ >= 0) {
-            return;
-        }
-        if (dialTimedOut_ || result == CURLE_OPERATION_TIMEDOUT) {
-            throw SmtpConnectTimeout("Geen verbinding met " + host + " binnen " +
-                                     std::to_string(timeoutMs) + " ms");
-        }
-        if (result == CURLE_COULDNT_RESOLVE_HOST) {
-            throw Exception("Server " + host + " onbekend");
+        const auto timedOut = [&] {
+            return SmtpConnectTimeout("Geen verbinding met " + host + " binnen " +
+                                      std::to_string(timeoutMs) + " ms");
+        };
+        if (addresses_.empty()) {
+            if (result == CURLE_OPERATION_TIMEDOUT) {
+                throw timedOut();
+            }
+            if (result == CURLE_COULDNT_RESOLVE_HOST) {
+                throw Exception("Server " + host + " onbekend");
+            }
+        } else {
+            dialed_ = connectToFirst(addresses_, tcpDeadline);
+            if (dialed_ >= 0) {
+                awaitingReply_ = true; // the greeting
+                socketDeadline_.watch(dialed_, deadline_);
+                return;
+            }
+            if (errno == ETIMEDOUT) {
+                throw timedOut();
+            }
         }
         throw Exception("Geen verbinding mogelijk met " + host + " poort " + std::to_string(port));
     }
@@ -203,18 +217,16 @@ public:
     }
 
 private:
-    // Dialing: connect, keep the socket and tell libcurl there is none.
-    // Handing: give libcurl the kept socket, once. Afterwards a lost
-    // connection is an error, never a reason to dial again.
+    // Dialing: note the address and tell libcurl there is no socket, so that
+    // it offers the next. Handing: give libcurl the connected socket, once.
+    // Afterwards a lost connection is an error, never a reason to dial again.
     enum class Stage { Dialing, Handing, Connected };
 
     static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address) {
         auto& connection = *static_cast<Connection*>(self);
         switch (connection.stage_) {
         case Stage::Dialing:
-            if (connection.dialed_ < 0) {
-                connection.dialOne(*address);
-            }
+            connection.noteAddress(*address);
             return CURL_SOCKET_BAD;
         case Stage::Handing:
             connection.stage_ = Stage::Connected;
@@ -225,16 +237,14 @@ private:
         return CURL_SOCKET_BAD;
     }
 
-    void dialOne(const curl_sockaddr& address) {
-        const int s = connectBefore(&address.addr, address.addrlen, address.family,
-                                    address.socktype, address.protocol, tcpDeadline_);
-        if (s < 0) {
-            dialTimedOut_ = dialTimedOut_ || errno == ETIMEDOUT;
-            return;
-        }
-        dialed_ = s;
-        awaitingReply_ = true; // the greeting
-        socketDeadline_.watch(s, deadline_);
+    void noteAddress(const curl_sockaddr& offered) {
+        SocketAddress address;
+        address.family = offered.family;
+        address.type = offered.socktype;
+        address.protocol = offered.protocol;
+        address.length = std::min<socklen_t>(offered.addrlen, sizeof address.address);
+        std::memcpy(&address.address, &offered.addr, address.length);
+        addresses_.push_back(address);
     }
 
     static int alreadyConnected(void*, curl_socket_t, curlsocktype) {
@@ -312,14 +322,13 @@ private:
     }
 
     Clock::time_point deadline_;
-    Clock::time_point tcpDeadline_;
+    std::vector<SocketAddress> addresses_;
     // Declared before the handle: libcurl closes its socket through it.
     SocketDeadline socketDeadline_;
     CurlEasy curl_;
     CurlList recipients_;
     Stage stage_ = Stage::Dialing;
     int dialed_ = -1;
-    bool dialTimedOut_ = false;
     bool awaitingReply_ = false;
     bool startTlsSent_ = false;
     bool startTlsAnswered_ = false;

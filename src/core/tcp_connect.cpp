@@ -63,40 +63,69 @@ std::string addressLiteral(int socket) {
 
 } // namespace
 
-int connectBefore(const sockaddr* address, socklen_t length, int family, int type, int protocol,
-                  std::chrono::steady_clock::time_point deadline) {
-    const int s = socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
-    if (s < 0) {
-        return -1;
+int connectToFirst(const std::vector<SocketAddress>& addresses,
+                   std::chrono::steady_clock::time_point deadline) {
+    std::vector<pollfd> pending;
+    int lastError = ECONNREFUSED;
+    const auto closePending = [&pending] {
+        for (const pollfd& p : pending) {
+            close(p.fd);
+        }
+        pending.clear();
+    };
+    for (const SocketAddress& a : addresses) {
+        const int s = socket(a.family, a.type | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol);
+        if (s < 0) {
+            lastError = errno;
+            continue;
+        }
+        if (connect(s, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
+            closePending();
+            return s;
+        }
+        if (errno != EINPROGRESS) {
+            lastError = errno;
+            close(s);
+            continue;
+        }
+        pending.push_back({s, POLLOUT, 0});
     }
-    int error = 0;
-    if (connect(s, address, length) != 0) {
-        error = errno;
-        while (error == EINPROGRESS || error == EINTR) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                error = ETIMEDOUT;
-                break;
+    while (!pending.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            lastError = ETIMEDOUT;
+            break;
+        }
+        const int ready =
+            poll(pending.data(), pending.size(), int(std::min<long long>(left.count(), 60000)));
+        if (ready < 0 && errno != EINTR) {
+            lastError = errno;
+            break;
+        }
+        for (std::size_t i = 0; ready > 0 && i < pending.size();) {
+            if (pending[i].revents == 0) {
+                ++i;
+                continue;
             }
-            pollfd waiting{s, POLLOUT, 0};
-            const int ready = poll(&waiting, 1, int(std::min<long long>(left.count(), 60000)));
-            if (ready < 0) {
+            const int s = pending[i].fd;
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
                 error = errno;
-            } else if (ready > 0) {
-                socklen_t size = sizeof error;
-                if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-                    error = errno;
-                }
             }
+            pending.erase(pending.begin() + std::ptrdiff_t(i));
+            if (error == 0) {
+                closePending();
+                return s;
+            }
+            lastError = error;
+            close(s);
         }
     }
-    if (error != 0) {
-        close(s);
-        errno = error;
-        return -1;
-    }
-    return s;
+    closePending();
+    errno = lastError;
+    return -1;
 }
 
 std::string ehloName(int socket) {

@@ -3,14 +3,26 @@
 #include <chrono>
 #include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace briefels {
 
-// A stream socket connected to the address before the deadline, or -1 with
-// errno set (ETIMEDOUT when the deadline passed first). Only the TCP
-// handshake counts; what the server says afterwards is not waited for here.
-int connectBefore(const sockaddr* address, socklen_t length, int family, int type, int protocol,
-                  std::chrono::steady_clock::time_point deadline);
+// One address of a server, as the name lookup gave it.
+struct SocketAddress {
+    int family = 0;
+    int type = 0;
+    int protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// A stream socket connected to one of the addresses before the deadline, or
+// -1 with errno set (ETIMEDOUT when the deadline passed first). All addresses
+// are tried at once and the first to answer wins, so that an address that
+// never answers (IPv6 dropped on the way) leaves the time to the others. Only
+// the TCP handshake counts; what the server says afterwards is not waited for.
+int connectToFirst(const std::vector<SocketAddress>& addresses,
+                   std::chrono::steady_clock::time_point deadline);
 
 // The name to give in EHLO: the machine's fully qualified domain name, or,
 // when its name has no domain, the address literal of the socket's local

@@ -35,6 +35,15 @@ Texts rawLines(const std::string& raw) {
     return lines;
 }
 
+// The server reads every message with Python's email package before it
+// answers, which for the longest headers takes more than a second on a busy
+// machine.
+SmtpClientOptions patientClient(const test::SmtpTestServer& server) {
+    SmtpClientOptions options = server.clientOptions();
+    options.responseTimeoutSeconds = SmtpClientOptions().responseTimeoutSeconds;
+    return options;
+}
+
 // Every message goes through a real session to the test server and is read
 // back by Python's email package, as a mail reader would.
 class MimeMessageTest : public ::testing::Test {
@@ -58,7 +67,7 @@ protected:
 
     test::MessageRecorder messages;
     test::SmtpTestServer server;
-    SmtpClient client{server.clientOptions()};
+    SmtpClient client{patientClient(server)};
     std::size_t sent = 0;
 };
 

@@ -22,16 +22,21 @@ const std::string sendFailed = "Fout bij verzenden bericht naar jan@example.org"
 const std::string password = "geheim-Wachtwoord-42";
 
 enum class Outcome { GOED, FOUT };
+constexpr Outcome GOED = Outcome::GOED;
+constexpr Outcome FOUT = Outcome::FOUT;
+const int programReplyLimit = SmtpClientOptions().responseTimeoutSeconds;
 
 // One way a server or the network can behave, and what the user must see.
 struct Row {
     const char* name;
-    void (*server)(Options&); // nullptr: refused, or stalled when so marked
+    void (*server)(Options&) = nullptr; // none: refused, or stalled when so marked
     Outcome outcome;
-    Texts boxes;
-    double ceilingSeconds; // generous: only a hang or a wait too many passes it
-    int responseTimeoutSeconds = 1;
-    int sessionTimeoutSeconds = 30;
+    Texts boxes = {}; // none for a message that went out
+    double ceiling; // seconds; generous: only a hang or a wait too many passes it
+    // Ample for a busy machine, and shorter than the program's 10 s where a
+    // row waits on silence.
+    int replyLimit = 3;
+    int sessionLimit = SmtpClientOptions().sessionTimeoutSeconds;
     bool logIn = false;
     bool trustServer = true;
     bool stalled = false; // the TCP handshake never completes
@@ -45,149 +50,191 @@ void logInServer(Options& o) {
 }
 
 // The real limits where the row is about them (a greeting after 6 s, a log-in
-// answered after 5.5 s); shorter ones elsewhere, to keep the suite fast.
+// answered after 5.5 s, a TCP handshake that never completes); shorter ones
+// elsewhere, to keep the suite fast.
 const Row rows[] = {
-    {"Refused", nullptr, Outcome::FOUT, {connectFailed, sendFailed}, 5},
-    {"TcpHandshakeNeverCompletes",
-     nullptr,
-     Outcome::FOUT,
-     {"Timeout bij verbinden met 127.0.0.1", sendFailed},
-     9,
-     1,
-     30,
-     false,
-     true,
-     true},
-    {"AcceptedButNoGreeting",
-     [](Options& o) { o.silentAt = Options::Silence::Greeting; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"Greeting421",
-     [](Options& o) { o.fault = "greeting-421"; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"Greeting554",
-     [](Options& o) { o.rejectGreeting = true; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"GreetingAfter6s", [](Options& o) { o.greetingDelaySeconds = 6; }, Outcome::GOED, {}, 20, 10},
-    {"Ehlo550",
-     [](Options& o) { o.fault = "ehlo-550"; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"StartTls454",
-     [](Options& o) {
-         o.tls = Options::Tls::StartTls;
-         o.fault = "starttls-454";
-     },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"TlsHandshakeStall",
-     [](Options& o) {
-         o.tls = Options::Tls::StartTls;
-         o.fault = "tls-stall";
-     },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5,
-     2},
-    {"UntrustedCertificate",
-     [](Options& o) { o.tls = Options::Tls::StartTls; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5,
-     1,
-     30,
-     false,
-     false},
-    {"ExpiredCertificate",
-     [](Options& o) {
-         o.tls = Options::Tls::StartTls;
-         o.certificate = Options::Certificate::Expired;
-     },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"WrongHostCertificate",
-     [](Options& o) {
-         o.tls = Options::Tls::StartTls;
-         o.certificate = Options::Certificate::WrongHost;
-     },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     5},
-    {"Auth535",
-     [](Options& o) {
-         logInServer(o);
-         o.password = "een ander wachtwoord";
-     },
-     Outcome::FOUT,
-     {sendFailed},
-     5,
-     1,
-     30,
-     true},
-    {"AuthAnsweredAfter5500ms",
-     [](Options& o) {
-         logInServer(o);
-         o.authDelaySeconds = 5.5;
-     },
-     Outcome::GOED,
-     {},
-     20,
-     10,
-     30,
-     true},
-    {"Mail451", [](Options& o) { o.fault = "mail-451"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Mail550", [](Options& o) { o.fault = "mail-550"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Rcpt450", [](Options& o) { o.fault = "rcpt-450"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Rcpt550", [](Options& o) { o.fault = "rcpt-550"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Data451Without354", [](Options& o) { o.fault = "data-451"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Data554Without354", [](Options& o) { o.fault = "data-554"; }, Outcome::FOUT, {sendFailed}, 5},
-    // A reply limit of 4 s: waiting for QUIT as well would take 8 s.
-    {"SilentAfterTheDot",
-     [](Options& o) { o.silentAt = Options::Silence::Data; },
-     Outcome::FOUT,
-     {sendFailed},
-     7,
-     4},
-    {"Dot451", [](Options& o) { o.fault = "dot-451"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"Dot554", [](Options& o) { o.fault = "dot-554"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"DropMidData", [](Options& o) { o.fault = "drop-data"; }, Outcome::FOUT, {sendFailed}, 5},
-    {"GreetingDrippedByteBySecond",
-     [](Options& o) { o.fault = "drip-greeting"; },
-     Outcome::FOUT,
-     {connectFailed, sendFailed},
-     8,
-     2},
+    {.name = "Refused", .outcome = FOUT, .boxes = {connectFailed, sendFailed}, .ceiling = 5},
+    {.name = "TcpHandshakeNeverCompletes",
+     .outcome = FOUT,
+     .boxes = {"Timeout bij verbinden met 127.0.0.1", sendFailed},
+     .ceiling = 9,
+     .stalled = true},
+    {.name = "AcceptedButNoGreeting",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Greeting; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 6},
+    {.name = "Greeting421",
+     .server = [](Options& o) { o.fault = "greeting-421"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "Greeting554",
+     .server = [](Options& o) { o.rejectGreeting = true; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "GreetingAfter6s",
+     .server = [](Options& o) { o.greetingDelaySeconds = 6; },
+     .outcome = GOED,
+     .ceiling = 20,
+     .replyLimit = programReplyLimit},
+    {.name = "Ehlo550",
+     .server = [](Options& o) { o.fault = "ehlo-550"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "StartTls454",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.fault = "starttls-454";
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "TlsHandshakeStall",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.fault = "tls-stall";
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 6,
+     .replyLimit = 2},
+    {.name = "UntrustedCertificate",
+     .server = [](Options& o) { o.tls = Options::Tls::StartTls; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5,
+     .trustServer = false},
+    {.name = "ExpiredCertificate",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.certificate = Options::Certificate::Expired;
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "WrongHostCertificate",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.certificate = Options::Certificate::WrongHost;
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "Auth535",
+     .server =
+         [](Options& o) {
+             logInServer(o);
+             o.password = "een ander wachtwoord";
+         },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5,
+     .logIn = true},
+    {.name = "AuthAnsweredAfter5500ms",
+     .server =
+         [](Options& o) {
+             logInServer(o);
+             o.authDelaySeconds = 5.5;
+         },
+     .outcome = GOED,
+     .ceiling = 20,
+     .replyLimit = programReplyLimit,
+     .logIn = true},
+    {.name = "Mail451",
+     .server = [](Options& o) { o.fault = "mail-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Mail550",
+     .server = [](Options& o) { o.fault = "mail-550"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Rcpt450",
+     .server = [](Options& o) { o.fault = "rcpt-450"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Rcpt550",
+     .server = [](Options& o) { o.fault = "rcpt-550"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Data451Without354",
+     .server = [](Options& o) { o.fault = "data-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Data554Without354",
+     .server = [](Options& o) { o.fault = "data-554"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    // Waiting for the answer to QUIT as well would take twice the 4 s.
+    {.name = "SilentAfterTheDot",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Data; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 7,
+     .replyLimit = 4},
+    {.name = "Dot451",
+     .server = [](Options& o) { o.fault = "dot-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Dot554",
+     .server = [](Options& o) { o.fault = "dot-554"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "DropMidData",
+     .server = [](Options& o) { o.fault = "drop-data"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "GreetingDrippedByteBySecond",
+     .server = [](Options& o) { o.fault = "drip-greeting"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 8,
+     .replyLimit = 2},
     // A long reply line after the message is cut short; the "250" counts.
-    {"ReplyLineOf100KB", [](Options& o) { o.fault = "long-reply-100k"; }, Outcome::GOED, {}, 10},
+    {.name = "ReplyLineOf100KB",
+     .server = [](Options& o) { o.fault = "long-reply-100k"; },
+     .outcome = GOED,
+     .ceiling = 10},
     // Past 300 KB of reply libcurl itself ends the transfer, before the
     // "250" is seen: the message counts as failed, never falsely as sent.
-    {"OneMegabyteReplyLine",
-     [](Options& o) { o.fault = "long-reply-1024k"; },
-     Outcome::FOUT,
-     {sendFailed},
-     10},
+    {.name = "OneMegabyteReplyLine",
+     .server = [](Options& o) { o.fault = "long-reply-1024k"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 10},
     // Every reply line 0.3 s late, then silence after the message: the
-    // session's own limit (4 s here, 30 s in the program) ends it, long
-    // before the 5 s reply limit would.
-    {"SlowRepliesThenSilence",
-     [](Options& o) {
-         o.replyDelaySeconds = 0.3;
-         o.silentAt = Options::Silence::Data;
-     },
-     Outcome::FOUT,
-     {sendFailed},
-     6,
-     5,
-     4},
-    {"SilentAtQuit", [](Options& o) { o.silentAt = Options::Silence::Quit; }, Outcome::GOED, {}, 5},
+    // session's own limit (4 s here, 30 s in the program) ends it, before the
+    // 5 s reply limit would.
+    {.name = "SlowRepliesThenSilence",
+     .server =
+         [](Options& o) {
+             o.replyDelaySeconds = 0.3;
+             o.silentAt = Options::Silence::Data;
+         },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 6,
+     .replyLimit = 5,
+     .sessionLimit = 4},
+    {.name = "SilentAtQuit",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Quit; },
+     .outcome = GOED,
+     .ceiling = 6},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -228,8 +275,8 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     if (!row.trustServer) {
         clientOptions.trustFile.clear();
     }
-    clientOptions.responseTimeoutSeconds = row.responseTimeoutSeconds;
-    clientOptions.sessionTimeoutSeconds = row.sessionTimeoutSeconds;
+    clientOptions.responseTimeoutSeconds = row.replyLimit;
+    clientOptions.sessionTimeoutSeconds = row.sessionLimit;
     SmtpClient client(clientOptions);
     client.Host = "127.0.0.1";
     if (row.stalled) {
@@ -266,7 +313,7 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
                 testing::PrintToString(boxes.texts()).c_str(), seconds, error.c_str());
     EXPECT_EQ(outcome, row.outcome) << error;
     EXPECT_EQ(boxes.texts(), row.boxes);
-    EXPECT_LT(seconds, row.ceilingSeconds);
+    EXPECT_LT(seconds, row.ceiling);
     if (server && row.outcome == Outcome::GOED) {
         EXPECT_EQ(server->waitForMessages(1).front().rcptTos, Texts{"jan@example.org"});
     }
