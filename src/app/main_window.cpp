@@ -12,6 +12,7 @@
 #include "sending_run.h"
 #include "settings_reminder.h"
 #include "show_modal.h"
+#include "smtp_configuration.h"
 #include "smtp_settings_dialog.h"
 #include "window_placement.h"
 
@@ -194,12 +195,7 @@ void TForm1::FormActivate() {
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
         showModal(*dialogs_.settingsReminder);
     } else {
-        client.AuthenticationType =
-            settings.smtpInloggen ? SmtpAuthentication::atLogin : SmtpAuthentication::atNone;
-        client.Host = settings.smtpServernaam;
-        client.Port = settings.smtpPoort;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
+        configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
 }
@@ -215,10 +211,12 @@ void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
 }
 
 void TForm1::btnTrekClick() {
+    setProgressText("");
     trekBriefels(state_, *this);
 }
 
 void TForm1::btnStuurClick() {
+    setProgressText("");
     stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this);
 }
 
@@ -232,6 +230,7 @@ void TForm1::smtpExecute() {
 
 void TForm1::deelnemersExecute() {
     showModal(*dialogs_.participants);
+    setProgressText("");
     // The editor may have replaced the list: a new draw is needed before sending.
     ListView1->clear();
     for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {

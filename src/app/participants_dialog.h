@@ -1,11 +1,13 @@
 #pragma once
 
 #include "mail_message.h"
+#include "participants_test_mailing.h"
 
 #include <string>
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QStatusBar;
 
@@ -25,7 +27,7 @@ struct LINEBUFFER {
 // participants, the row below them is the entry row for a new one; the rows
 // further down can't be reached. Edits go to werkLijst; only OK replaces the
 // participant list and stores it. Test mails every participant in the grid.
-class TForm3 final : public QDialog {
+class TForm3 final : public QDialog, private ParticipantsTestView {
     Q_OBJECT
 
 public:
@@ -57,8 +59,9 @@ private:
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
-    void setStatusText(const QString& text);
-    void setButtonsEnabled(bool enabled);
+    void setStatusText(const std::string& text) override;
+    void setTestButtonsEnabled(bool enabled) override;
+    void setProgressText(const std::string& text) override;
 
     AppState& state_;
     Tdm& dm_;
@@ -67,6 +70,7 @@ private:
     QPushButton* btnTest;
     QPushButton* btnOk;
     QStatusBar* StatusBar1;
+    QLabel* progressLabel_;
     MailMessage Bericht;
 
     std::string celBuffer;
