@@ -17,6 +17,7 @@ namespace briefels {
 
 struct AppState;
 class HelpWindow;
+class ListHint;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -59,6 +60,7 @@ protected:
 private:
     void createMenu();
     void createControls();
+    void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
@@ -84,6 +86,7 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    ListHint* participantsHint_;
     MailMessage Bericht; // reused for every lot message
 };
 

@@ -6,8 +6,10 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QStatusBar;
+class QTableWidgetItem;
 
 namespace briefels {
 
@@ -37,7 +39,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormActivate();
@@ -54,6 +55,16 @@ private:
     // that reads werkLijst calls it first.
     void rebuildIfGridFocused();
 
+    bool insertSavedRow();
+    bool deleteRow();
+
+    void createRowButtons();
+    void showRowButtons();
+    void showParticipantCount();
+    void explainMove(bool allowed);
+    void markAddress(QTableWidgetItem* item);
+    bool confirmDoubtfulAddresses();
+
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
@@ -67,6 +78,10 @@ private:
     QPushButton* btnTest;
     QPushButton* btnOk;
     QStatusBar* StatusBar1;
+    QPushButton* btnRijInvoegen;
+    QPushButton* btnRijVerwijderen;
+    QLabel* participantCount;
+    QString moveRefusal; // the status bar's text while it explains a refused move
     MailMessage Bericht;
 
     std::string celBuffer;

@@ -133,6 +133,15 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::textEdited);
+        }
+        return editor;
+    }
+
 private:
     ParticipantsGrid& grid_;
 };
@@ -146,6 +155,7 @@ ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
     // Tab is handled by the grid itself and never leaves it.
     setTabKeyNavigation(false);
     connect(qApp, &QApplication::focusChanged, this, &ParticipantsGrid::focusMoved);
+    connect(this, &QTableWidget::itemChanged, this, &ParticipantsGrid::textEdited);
 }
 
 void ParticipantsGrid::setHandlers(Handlers handlers) {

@@ -57,6 +57,10 @@ public:
     // The grid itself or its open cell editor has the keyboard focus.
     bool holdsFocus() const;
 
+signals:
+    // A cell's text changed, or the text typed so far in an open cell editor.
+    void textEdited();
+
 protected:
     bool event(QEvent* event) override;
     using QTableWidget::edit;

@@ -5,6 +5,7 @@
 #include "guarded_handler.h"
 #include "log_file.h"
 #include "smtp_session.h"
+#include "system_colours.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -27,9 +28,6 @@ namespace {
 constexpr int defaultPort = 25;
 constexpr int fieldHeight = 24;
 constexpr int buttonHeight = 25;
-
-// The usual colour of an inactive window's border: log-in fields not in use.
-const QColor inactiveBorderColour(0xF4, 0xF7, 0xFC);
 
 QFont arial() {
     return QFont(QStringLiteral("Arial"));
@@ -151,13 +149,25 @@ void TForm2::done(int result) {
 void TForm2::setLoginGroup(bool ticked) {
     const Settings& settings = state_.settings;
     GroupBox1->setEnabled(ticked);
-    const QColor colour =
-        ticked ? QApplication::palette(Gebruiker).color(QPalette::Active, QPalette::Base)
-               : inactiveBorderColour;
-    setBaseColour(Gebruiker, colour);
-    setBaseColour(Wachtwoord, colour);
+    setLoginColours(ticked);
     Gebruiker->setText(ticked ? qText(settings.smtpGebruikersNaam) : QString());
     Wachtwoord->setText(ticked ? qText(settings.smtpWachtwoord) : QString());
+}
+
+void TForm2::setLoginColours(bool ticked) {
+    const QPalette theme = QApplication::palette(Gebruiker);
+    const QColor colour =
+        ticked ? theme.color(QPalette::Active, QPalette::Base) : inactiveBorderColour(theme);
+    setBaseColour(Gebruiker, colour);
+    setBaseColour(Wachtwoord, colour);
+}
+
+// The log-in fields' colours are set by hand, so they follow a change of theme by hand.
+void TForm2::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        setLoginColours(Inloggen->isChecked());
+    }
 }
 
 void TForm2::setTestButtonsEnabled(bool enabled) {
@@ -220,9 +230,14 @@ void TForm2::btnTestClick() {
     LOGFILE log(state_.files.logFile());
     setTestButtonsEnabled(false);
     // Whatever else ends the test, the dialog must not be left without OK and Test.
+    // The focus left the disabled Test button for the next field; it comes back,
+    // or the next keystroke would replace that field's selected text.
     struct EnableAtEnd {
         TForm2& form;
-        ~EnableAtEnd() { form.setTestButtonsEnabled(true); }
+        ~EnableAtEnd() {
+            form.setTestButtonsEnabled(true);
+            form.btnTest->setFocus();
+        }
     } const enableAtEnd{*this};
 
     const int port = StrToIntDef(textOf(Poort), defaultPort);

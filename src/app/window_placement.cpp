@@ -13,4 +13,10 @@ void centreOnScreen(QWidget& window) {
     window.move(placed.topLeft());
 }
 
+void centreOver(QWidget& window, const QWidget& other) {
+    QRect placed(QPoint(), window.frameGeometry().size());
+    placed.moveCenter(other.frameGeometry().center());
+    window.move(placed.topLeft());
+}
+
 } // namespace briefels

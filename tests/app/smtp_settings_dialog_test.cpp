@@ -3,6 +3,7 @@
 #include "settings.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
+#include "system_colours.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -205,7 +206,8 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
 
 TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer) {
     const QColor window = QApplication::palette().color(QPalette::Base);
-    const QColor inactiveBorder(0xF4, 0xF7, 0xFC);
+    const QColor inactiveBorder = inactiveBorderColour(QApplication::palette());
+    ASSERT_NE(inactiveBorder, window);
     start(storedLogin("sint", password));
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
