@@ -14,9 +14,10 @@ void centreOnScreen(QWidget& window) {
 }
 
 void centreOver(QWidget& window, const QWidget& other) {
-    QRect placed(QPoint(), window.frameGeometry().size());
-    placed.moveCenter(other.frameGeometry().center());
-    window.move(placed.topLeft());
+    // The client areas: their frames are alike, and one not yet shown has none yet.
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(other.geometry().center());
+    window.setGeometry(placed);
 }
 
 } // namespace briefels

@@ -17,10 +17,12 @@ DarkTheme::DarkTheme() : previous_(QApplication::palette()) {
     dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
     dark.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xFF));
     QApplication::setPalette(dark);
+    QApplication::processEvents(); // the widgets learn of the change through posted events
 }
 
 DarkTheme::~DarkTheme() {
     QApplication::setPalette(previous_);
+    QApplication::processEvents();
 }
 
 int lightness(const QColor& colour) {
