@@ -137,7 +137,7 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::textEdited);
+            connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::typedTextChanged);
         }
         return editor;
     }
@@ -155,7 +155,9 @@ ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
     // Tab is handled by the grid itself and never leaves it.
     setTabKeyNavigation(false);
     connect(qApp, &QApplication::focusChanged, this, &ParticipantsGrid::focusMoved);
-    connect(this, &QTableWidget::itemChanged, this, &ParticipantsGrid::textEdited);
+    // After the view's own handling, so the editor is gone and its cell counts.
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            &ParticipantsGrid::typedTextChanged);
 }
 
 void ParticipantsGrid::setHandlers(Handlers handlers) {

@@ -58,8 +58,8 @@ public:
     bool holdsFocus() const;
 
 signals:
-    // A cell's text changed, or the text typed so far in an open cell editor.
-    void textEdited();
+    // The text typed so far in a cell editor changed, or the editor closed.
+    void typedTextChanged();
 
 protected:
     bool event(QEvent* event) override;

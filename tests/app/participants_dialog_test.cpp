@@ -624,6 +624,10 @@ TEST_F(ParticipantsDialogTest, TheCountFollowsTheRowsAsTyped) {
     run({"Ctrl+End", "=Els", "Tab", "=e"});
     EXPECT_NE(grid().indexWidget(grid().currentIndex()), nullptr); // still typing
     EXPECT_EQ(count(), "2 deelnemers");
+    run({"Escape"}); // the typing is undone
+    EXPECT_EQ(count(), "1 deelnemer");
+    run({"=e"});
+    EXPECT_EQ(count(), "2 deelnemers");
     run({"Ctrl+X"});
     EXPECT_EQ(count(), "1 deelnemer");
     run({"Ctrl+V", "Return", "Ctrl+Home", "Shift+Del", "Shift+Del"});
