@@ -532,7 +532,7 @@ void TForm3::markAddress(QTableWidgetItem* item) {
     const QSignalBlocker quiet(Grid1); // the marks are no change of the text
     if (isPlainlyNotAnAddress(item->text().toStdString())) {
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        item->setToolTip(QStringLiteral("Dit lijkt geen e-mailadres: er hoort één @ in, "
+        item->setToolTip(QStringLiteral("Dit lijkt geen e-mailadres: er hoort een @ in, "
                                         "een punt erna en geen spaties"));
     } else {
         item->setIcon(QIcon());
