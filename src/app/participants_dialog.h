@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail_message.h"
+#include "participants_test_mailing.h"
 
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ struct LINEBUFFER {
 // further down can't be reached. Edits go to werkLijst; only OK replaces the
 // participant list and stores it. Test mails every participant in the grid;
 // Importeren… adds the participants of an address file.
-class TForm3 final : public QDialog {
+class TForm3 final : public QDialog, private ParticipantsTestView {
     Q_OBJECT
 
 public:
@@ -80,8 +81,9 @@ private:
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
-    void setStatusText(const QString& text);
-    void setButtonsEnabled(bool enabled);
+    void setStatusText(const std::string& text) override;
+    void setTestButtonsEnabled(bool enabled) override;
+    void setProgressText(const std::string& text) override;
 
     AppState& state_;
     Tdm& dm_;
@@ -96,6 +98,7 @@ private:
     QPushButton* btnRijVerwijderen;
     QLabel* participantCount;
     QString moveRefusal; // the status bar's text while it explains a refused move
+    QLabel* progressLabel_;
     MailMessage Bericht;
 
     std::string celBuffer;
