@@ -20,6 +20,7 @@ namespace briefels {
 
 struct AppState;
 class HelpWindow;
+class ListHint;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -62,6 +63,7 @@ protected:
 private:
     void createMenu();
     void createControls();
+    void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
@@ -93,6 +95,7 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    ListHint* participantsHint_;
     QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
     std::vector<std::size_t> mislukt_;
