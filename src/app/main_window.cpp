@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "guarded_handler.h"
 #include "help_window.h"
+#include "open_with_desktop.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
 #include "pixel_font.h"
@@ -13,7 +14,10 @@
 #include "settings_reminder.h"
 #include "show_modal.h"
 #include "smtp_settings_dialog.h"
+#include "user_message.h"
 #include "window_placement.h"
+
+#include <filesystem>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -60,6 +64,13 @@ void TForm1::createMenu() {
     };
 
     QMenu* bestand = menu->addMenu(QStringLiteral("&Bestand"));
+    addItem(bestand, QStringLiteral("openFolder"), QStringLiteral("&Map met bestanden openen"),
+            &TForm1::openFolderExecute);
+    addItem(bestand, QStringLiteral("editTemplate"), QStringLiteral("&Sjabloon bewerken"),
+            &TForm1::editTemplateExecute);
+    addItem(bestand, QStringLiteral("openLog"), QStringLiteral("&Logbestand openen"),
+            &TForm1::openLogExecute);
+    bestand->addSeparator();
     QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
                             &TForm1::FileExit1Execute);
     exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -222,6 +233,24 @@ void TForm1::btnStuurClick() {
     stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this);
 }
 
+void TForm1::openFolderExecute() {
+    openWithDesktop(state_.files.folder());
+}
+
+void TForm1::editTemplateExecute() {
+    state_.files.createTemplateIfMissing();
+    openWithDesktop(state_.files.templateFile());
+}
+
+void TForm1::openLogExecute() {
+    const std::string log = state_.files.logFile();
+    if (!std::filesystem::exists(log)) {
+        ShowMessage("Er is nog geen logbestand: " + log);
+        return;
+    }
+    openWithDesktop(log);
+}
+
 void TForm1::FileExit1Execute() {
     close();
 }
@@ -244,7 +273,7 @@ void TForm1::deelnemersExecute() {
 
 void TForm1::HelpContents1Execute() {
     if (!helpWindow_) {
-        helpWindow_ = new HelpWindow(this);
+        helpWindow_ = new HelpWindow(state_.files.folder(), this);
     }
     helpWindow_->show();
     helpWindow_->raise();

@@ -62,6 +62,9 @@ private:
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
+    void openFolderExecute();
+    void editTemplateExecute();
+    void openLogExecute();
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();

@@ -67,7 +67,7 @@ TEST(InformationDialogsTest, RemindersHaveAReadOnlyTextAndAnOkButton) {
 }
 
 TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
-    TAboutBox dialog;
+    TAboutBox dialog("/home/jan/.local/share/Briefels");
     const auto label = [&](const char* name) {
         return dialog.findChild<QLabel*>(QString::fromUtf8(name))->text().toStdString();
     };
