@@ -77,6 +77,7 @@ TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
     EXPECT_EQ(label("Version"), "versie 0.5.1.3");
     EXPECT_FALSE(label("Copyright").empty());
     EXPECT_FALSE(label("Comments").empty());
+    EXPECT_EQ(label("FilesFolder"), "Bestanden: /home/jan/.local/share/Briefels");
 
     test::ModalDialogDriver driver;
     driver.expect([&](QWidget&) {
