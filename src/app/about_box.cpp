@@ -50,15 +50,15 @@ TAboutBox::TAboutBox(const std::string& filesFolder, QWidget* parent) : QDialog(
         QStringLiteral("Briefels mag vrij worden gebruikt en doorgegeven, zonder enige "
                        "garantie. Vragen en opmerkingen zijn welkom op briefels@example.org."),
         {10, 112});
-    comments->resize(326, 48);
+    comments->resize(326, 52);
     comments->setWordWrap(true);
     comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // A long path is shortened in the middle; the tool tip holds all of it.
     const QString folder = QString::fromStdString(filesFolder);
     const QString caption = QStringLiteral("Bestanden: ");
-    QLabel* folderLabel = addLabel(panel, QStringLiteral("FilesFolder"), {}, {10, 162});
-    folderLabel->resize(326, 26);
+    QLabel* folderLabel = addLabel(panel, QStringLiteral("FilesFolder"), {}, {10, 168});
+    folderLabel->resize(326, 20);
     const int room = folderLabel->width() - folderLabel->fontMetrics().horizontalAdvance(caption);
     folderLabel->setText(caption +
                          folderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));

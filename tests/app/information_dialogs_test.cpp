@@ -78,6 +78,7 @@ TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
     EXPECT_FALSE(label("Copyright").empty());
     EXPECT_FALSE(label("Comments").empty());
     EXPECT_EQ(label("FilesFolder"), "Bestanden: /home/jan/.local/share/Briefels");
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
 
     test::ModalDialogDriver driver;
     driver.expect([&](QWidget&) {
