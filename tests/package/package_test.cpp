@@ -141,7 +141,9 @@ TEST_F(PackageTest, TheInstalledProgramKeepsItsFilesInTheUsersFolder) {
     EXPECT_EQ(test::readFile(templateFile.string()),
               test::readFile((root() / "usr/share/briefels/briefels.txt").string()));
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(filesUnder(folder), std::set<std::string>{"briefels.txt"});
+    EXPECT_EQ(filesUnder(home),
+              (std::set<std::string>{".local", ".local/share", ".local/share/Briefels",
+                                     ".local/share/Briefels/briefels.txt"}));
     EXPECT_EQ(filesUnder(root()), packaged); // nothing beside the program
 }
 
