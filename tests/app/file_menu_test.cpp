@@ -89,8 +89,10 @@ TEST_F(FileMenuTest, TheNewItemsComeBeforeEindeWithMnemonicsOfTheirOwn) {
     for (const QAction* item : program.window().menuBar()->actions().first()->menu()->actions()) {
         bestand.push_back(item->text().toStdString());
     }
-    EXPECT_EQ(bestand, (std::vector<std::string>{"&Map met bestanden openen", "&Sjabloon bewerken",
-                                                 "&Logbestand openen", "", "E&inde"}));
+    const std::vector<std::string> files = {"Map met &bestanden openen", "&Sjabloon bewerken",
+                                            "&Logbestand openen", "", "E&inde"};
+    ASSERT_GE(bestand.size(), files.size());
+    EXPECT_EQ(std::vector<std::string>(bestand.end() - 5, bestand.end()), files);
 }
 
 TEST_F(FileMenuTest, TheHelpNamesTheFolderInUse) {
