@@ -5,6 +5,8 @@
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,13 @@ protected:
             state.deelnemerLijst.emplace_back(naam, naam + "@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
+    }
+
+    void exclusions(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        state.uitsluitingen.clear();
+        for (const auto& [naam, partner] : pairs) {
+            state.uitsluitingen.push_back({naam, partner});
+        }
     }
 
     void draw(std::uint32_t seed) {
@@ -134,6 +143,236 @@ TEST_F(DrawTest, ADrawTooRareToFindEndsWithAMessageAndTheListShown) {
     EXPECT_EQ(Lines(view.events.end() - std::ptrdiff_t(tail.size()), view.events.end()), tail);
     EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "stuur aan"), 0);
     EXPECT_EQ(drawn(), Lines(40, ""));
+}
+
+// The draw as it has always been shown: shuffle the records, paint each row of
+// the participant list, stop at the first one who would draw his own name.
+struct ShownDraw {
+    Lines events;
+    Lines drawn;
+};
+
+ShownDraw drawAsAlwaysShown(const Lines& names, std::uint32_t seed) {
+    RandomGenerator random;
+    random.seed(seed);
+    Lines work = names;
+    ShownDraw shown{{"trek uit"}, {}};
+    for (bool found = false; !found;) {
+        for (std::size_t i = 1; i < work.size(); ++i) {
+            std::swap(work[i], work[std::size_t(random.next()) % (i + 1)]);
+        }
+        shown.events.push_back("reset");
+        found = true;
+        for (std::size_t i = 0; i < names.size() && found; ++i) {
+            shown.events.push_back("rij " + names[i]);
+            found = names[i] != work[i];
+        }
+    }
+    shown.events.push_back("stuur aan");
+    shown.drawn = work;
+    return shown;
+}
+
+struct UnchangedCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs; // none naming two participants
+};
+
+TEST_F(DrawTest, WithoutExclusionsInEffectTheDrawIsShownAsItAlwaysWas) {
+    Lines forty;
+    for (int i = 0; i < 40; ++i) {
+        forty.push_back("Deelnemer " + std::to_string(i));
+    }
+    const UnchangedCase cases[] = {
+        {"three", {"A", "B", "C"}, {}},
+        {"repeated names", {"Jan", "jan", "Piet", "Zoë", "Sjaak", "Jan", "Klaas"}, {}},
+        {"half one name", {"Jan", "Jan", "Piet", "Klaas"}, {}},
+        {"forty", forty, {}},
+        {"unknown names",
+         {"Anna", "Bert", "Cees", "Dirk"},
+         {{"Anna", "Els"}, {"Frits", "Bert"}, {"anna", "bert"}, {"Cees", "Cees"}}},
+    };
+    for (const UnchangedCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        for (std::uint32_t seed : {0u, 1u, 2u, 7u, 42u, 1734220800u}) {
+            view.events.clear();
+            draw(seed);
+            const ShownDraw expected = drawAsAlwaysShown(c.names, seed);
+            ASSERT_EQ(view.events, expected.events) << c.what << ", seed " << seed;
+            ASSERT_EQ(drawn(), expected.drawn) << c.what << ", seed " << seed;
+        }
+    }
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+struct PinnedDraw {
+    std::uint32_t seed;
+    std::vector<std::size_t> rowsPerAttempt;
+    Lines drawn;
+};
+
+TEST_F(DrawTest, FixedSeedsKeepTheirVisibleDraw) {
+    const Lines names = {"Anna", "Bert", "Cees", "Dirk", "Els"};
+    const PinnedDraw pinned[] = {
+        {11, {3, 1, 1, 5}, {"Bert", "Dirk", "Anna", "Els", "Cees"}},
+        {28, {1, 1, 3, 1, 5}, {"Bert", "Dirk", "Els", "Anna", "Cees"}},
+        {33, {1, 5, 5}, {"Cees", "Els", "Dirk", "Bert", "Anna"}},
+    };
+    participants(names);
+    for (const PinnedDraw& p : pinned) {
+        Lines events{"trek uit"};
+        for (const std::size_t rows : p.rowsPerAttempt) {
+            events.push_back("reset");
+            for (std::size_t i = 0; i < rows; ++i) {
+                events.push_back("rij " + names[i]);
+            }
+        }
+        events.push_back("stuur aan");
+        view.events.clear();
+        draw(p.seed);
+        EXPECT_EQ(view.events, events) << "seed " << p.seed;
+        EXPECT_EQ(drawn(), p.drawn) << "seed " << p.seed;
+    }
+}
+
+// Nobody draws his own name or an excluded partner, and every name is drawn once.
+void expectValid(const DeelnemerLijst& lijst, const UitsluitingLijst& uitsluitingen,
+                 const std::string& what) {
+    std::multiset<std::string> names;
+    std::multiset<std::string> drawnNames;
+    for (const DEELNEMER& d : lijst) {
+        ASSERT_NE(d.getrokkenNaam, d.naam) << what;
+        for (const UITSLUITING& paar : uitsluitingen) {
+            ASSERT_FALSE(d.naam == paar.naam && d.getrokkenNaam == paar.partner) << what;
+            ASSERT_FALSE(d.naam == paar.partner && d.getrokkenNaam == paar.naam) << what;
+        }
+        names.insert(d.naam);
+        drawnNames.insert(d.getrokkenNaam);
+    }
+    ASSERT_EQ(drawnNames, names) << what;
+}
+
+struct ValidCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+};
+
+TEST_F(DrawTest, ExclusionsAreRespectedByEveryDraw) {
+    Lines crowd(20, "Jan");
+    crowd.insert(crowd.end(), 20, "Piet");
+    crowd.insert(crowd.end(), {"Anna", "Bert"});
+    const ValidCase cases[] = {
+        {"couples",
+         {"Anna", "Bert", "Cees", "Dirk", "Els", "Frits"},
+         {{"Anna", "Bert"}, {"Dirk", "Cees"}, {"Els", "Frits"}}},
+        {"one may draw two",
+         {"Anna", "Bert", "Cees", "Dirk", "Els"},
+         {{"Anna", "Bert"}, {"Anna", "Cees"}}},
+        // A valid draw exists, but the shuffle would practically never hit one.
+        {"too rare to shuffle", crowd, {{"Anna", "Bert"}}},
+    };
+    for (const ValidCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        std::set<Lines> results;
+        for (std::uint32_t seed = 0; seed < 6; ++seed) {
+            view.events.clear();
+            draw(seed);
+            const std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
+            expectValid(state.deelnemerLijst, state.uitsluitingen, what);
+            ASSERT_EQ(view.events.back(), "stuur aan") << what;
+            results.insert(drawn());
+        }
+        EXPECT_GT(results.size(), 2u) << c.what; // random, not one fixed answer
+    }
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(DrawTest, TheOnlyValidDrawIsFoundWhateverTheSeed) {
+    // Allowed pairs form a path A-B-C-D: only A<->B and C<->D remain.
+    participants({"A", "B", "C", "D"});
+    exclusions({{"A", "C"}, {"A", "D"}, {"B", "D"}});
+    for (std::uint32_t seed = 0; seed < 60; ++seed) {
+        draw(seed);
+        ASSERT_EQ(drawn(), (Lines{"B", "A", "D", "C"})) << "seed " << seed;
+    }
+
+    // Twelve who may each draw only their partner: far too rare for the shuffle.
+    Lines names;
+    for (char c = 'a'; c < 'a' + 12; ++c) {
+        names.push_back(std::string(1, c));
+    }
+    participants(names);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            if (j != i + 1 || i % 2 == 1) {
+                pairs.emplace_back(names[i], names[j]);
+            }
+        }
+    }
+    exclusions(pairs);
+    view.events.clear();
+    draw(3);
+    EXPECT_EQ(drawn(), (Lines{"b", "a", "d", "c", "f", "e", "h", "g", "j", "i", "l", "k"}));
+    Lines shown{"trek uit", "reset"};
+    for (const std::string& naam : names) {
+        shown.push_back("rij " + naam);
+    }
+    shown.push_back("stuur aan");
+    EXPECT_EQ(view.events, shown);
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+struct HopelessCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string message;
+};
+
+TEST_F(DrawTest, AListWithoutAValidDrawIsRefusedAtOnceNamingTheCause) {
+    const std::string general = "Er kan niet getrokken worden: met deze uitsluitingen kan niet "
+                                "iedere deelnemer een ander trekken. Haal een of meer "
+                                "uitsluitingen weg.";
+    const HopelessCase cases[] = {
+        {"one excluded from all",
+         {"Bert", "Anna de Vries", "Cees", "Dirk"},
+         {{"Anna de Vries", "Bert"}, {"Cees", "Anna de Vries"}, {"Anna de Vries", "Dirk"}},
+         "Anna de Vries mag niemand trekken"},
+        {"two who may draw only one", {"A", "B", "C"}, {{"A", "B"}}, general},
+        {"three who may draw only two of one name",
+         {"Jan", "Jan", "Piet", "Klaas", "Els"},
+         {{"Piet", "Klaas"}, {"Piet", "Els"}, {"Klaas", "Els"}},
+         general},
+    };
+    for (const HopelessCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        view.events.clear();
+        messages.clear();
+        draw(0);
+        EXPECT_TRUE(view.events.empty()) << c.what;
+        EXPECT_EQ(messages.texts(), Lines{c.message}) << c.what;
+        EXPECT_EQ(drawn(), Lines(c.names.size(), "")) << c.what;
+    }
+}
+
+TEST_F(DrawTest, AThousandNamesMostlyJanAreRefusedWithoutShowingTheSearch) {
+    Lines names(499, "Jan");
+    for (int i = 0; i < 500; ++i) {
+        names.push_back("Deelnemer " + std::to_string(i));
+    }
+    participants(names);
+    draw(0);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find("dezelfde naam"), std::string::npos);
+    // The attempts are never painted: only the list as it was.
+    EXPECT_EQ(view.events.size(), names.size() + 3);
+    EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "reset"), 1);
 }
 
 } // namespace
