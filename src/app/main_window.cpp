@@ -129,9 +129,21 @@ void TForm1::resetList() {
     ListView1->setHeaderHidden(false);
 }
 
-void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
+void TForm1::appendRow(const DEELNEMER& deelnemer) {
     new QTreeWidgetItem(ListView1, {QString::fromStdString(deelnemer.naam),
                                     QString::fromStdString(deelnemer.email)});
+}
+
+void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
+    appendRow(deelnemer);
+    ListView1->viewport()->repaint();
+}
+
+void TForm1::showParticipants(const DeelnemerLijst& lijst) {
+    resetList();
+    for (const DEELNEMER& deelnemer : lijst) {
+        appendRow(deelnemer);
+    }
     ListView1->viewport()->repaint();
 }
 
@@ -190,6 +202,7 @@ void TForm1::FormActivate() {
     SmtpClient& client = dm_.IdSmtp1;
     client.MailAgent = mailAgent;
     loadSettings(state_, *this);
+    ListView1->viewport()->repaint(); // the loaded rows, painted once
     const Settings& settings = state_.settings;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
         showModal(*dialogs_.settingsReminder);
@@ -211,7 +224,7 @@ void TForm1::debugLoggingLoaded(bool debugLogging) {
 }
 
 void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
-    addParticipantRow(deelnemer);
+    appendRow(deelnemer);
 }
 
 void TForm1::btnTrekClick() {
@@ -235,8 +248,9 @@ void TForm1::deelnemersExecute() {
     // The editor may have replaced the list: a new draw is needed before sending.
     ListView1->clear();
     for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
-        addParticipantRow(deelnemer);
+        appendRow(deelnemer);
     }
+    ListView1->viewport()->repaint();
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);

@@ -45,6 +45,7 @@ public:
 
     void resetList() override;
     void addParticipantRow(const DEELNEMER& deelnemer) override;
+    void showParticipants(const DeelnemerLijst& lijst) override;
     void setStatusText(const std::string& text) override;
     void setProgressText(const std::string& text) override;
     void setTrekEnabled(bool enabled) override;
@@ -59,6 +60,8 @@ protected:
 private:
     void createMenu();
     void createControls();
+    // Adds a row without painting it, for lists shown whole.
+    void appendRow(const DEELNEMER& deelnemer);
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
