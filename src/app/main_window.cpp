@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "draw.h"
+#include "exclusions_dialog.h"
 #include "guarded_handler.h"
 #include "help_window.h"
 #include "participants_dialog.h"
@@ -72,6 +73,9 @@ void TForm1::createMenu() {
     addItem(instellingen, QStringLiteral("deelnemers"), QStringLiteral("&Deelnemers"),
             &TForm1::deelnemersExecute)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    addItem(instellingen, QStringLiteral("uitsluitingen"), QStringLiteral("&Uitsluitingen"),
+            &TForm1::uitsluitingenExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
     QMenu* help = menu->addMenu(QStringLiteral("H&elp"));
     QAction* contents = addItem(help, QStringLiteral("HelpContents1"), QStringLiteral("&Inhoud"),
@@ -254,6 +258,14 @@ void TForm1::deelnemersExecute() {
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+}
+
+void TForm1::uitsluitingenExecute() {
+    if (showModal(*dialogs_.exclusions) == QDialog::Accepted) {
+        // The last draw may break a new pair: a new draw is needed before sending.
+        btnStuur->setEnabled(false);
+        btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    }
 }
 
 void TForm1::HelpContents1Execute() {

@@ -16,6 +16,7 @@ class QTreeWidget;
 namespace briefels {
 
 struct AppState;
+class ExclusionsDialog;
 class HelpWindow;
 class Tdm;
 class TAboutBox;
@@ -32,6 +33,7 @@ struct MainWindowDialogs {
     TForm4* settingsReminder = nullptr;
     TForm5* participantsReminder = nullptr;
     TAboutBox* about = nullptr;
+    ExclusionsDialog* exclusions = nullptr;
 };
 
 // The main window: the participants, the draw and the sending run.
@@ -68,6 +70,7 @@ private:
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();
+    void uitsluitingenExecute();
     void HelpContents1Execute();
     void AboutExecute();
     void btnTrekClick();

@@ -1,8 +1,12 @@
 #include "exclusions.h"
 
 #include "app_state.h"
+#include "exception.h"
 #include "ini_file.h"
 #include "text_helpers.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace briefels {
 
@@ -11,6 +15,36 @@ namespace {
 const std::string section = "Uitsluitingen";
 
 } // namespace
+
+std::vector<std::string> participantNames(const DeelnemerLijst& lijst) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (const DEELNEMER& deelnemer : lijst) {
+        if (seen.insert(deelnemer.naam).second) {
+            names.push_back(deelnemer.naam);
+        }
+    }
+    return names;
+}
+
+bool isParticipantName(const DeelnemerLijst& lijst, const std::string& naam) {
+    return std::any_of(lijst.begin(), lijst.end(),
+                       [&](const DEELNEMER& deelnemer) { return deelnemer.naam == naam; });
+}
+
+void addExclusion(UitsluitingLijst& lijst, const UITSLUITING& paar) {
+    if (paar.naam == paar.partner) {
+        throw Exception("Kies twee verschillende deelnemers");
+    }
+    const bool present = std::any_of(lijst.begin(), lijst.end(), [&](const UITSLUITING& p) {
+        return (p.naam == paar.naam && p.partner == paar.partner) ||
+               (p.naam == paar.partner && p.partner == paar.naam);
+    });
+    if (present) {
+        throw Exception("Deze uitsluiting staat er al");
+    }
+    lijst.push_back(paar);
+}
 
 UitsluitingLijst readExclusions(const INIFILE& ini) {
     UitsluitingLijst lijst;

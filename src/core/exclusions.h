@@ -1,5 +1,7 @@
 #pragma once
 
+#include "participant.h"
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,15 @@ struct UITSLUITING {
 };
 
 using UitsluitingLijst = std::vector<UITSLUITING>;
+
+// The names a pair is chosen from: each participant's name once, in list order.
+std::vector<std::string> participantNames(const DeelnemerLijst& lijst);
+
+bool isParticipantName(const DeelnemerLijst& lijst, const std::string& naam);
+
+// Appends the pair; two equal names or a pair already in the list, either
+// way round, are refused with an Exception.
+void addExclusion(UitsluitingLijst& lijst, const UITSLUITING& paar);
 
 // Reads the Uitsluitingen section; a pair with an empty name is skipped.
 UitsluitingLijst readExclusions(const INIFILE& ini);
