@@ -1,7 +1,10 @@
 #include "app_state.h"
+#include "data_module.h"
 #include "draw.h"
+#include "log_entries.h"
 #include "message_recorder.h"
 #include "recording_view.h"
+#include "sending_run.h"
 #include "temp_dir.h"
 
 #include <algorithm>
@@ -237,6 +240,45 @@ TEST_F(DrawTest, FixedSeedsKeepTheirVisibleDraw) {
     }
 }
 
+TEST_F(DrawTest, ALongSearchShowsItsFirstFiftyAttemptsAndThenTheSuccessfulOne) {
+    Lines names(6, "Jan");
+    names.insert(names.end(), 6, "Piet"); // about 1 in 924 attempts succeeds
+    participants(names);
+    draw(5);
+    const ShownDraw always = drawAsAlwaysShown(names, 5);
+    ASSERT_GT(std::count(always.events.begin(), always.events.end(), "reset"), 51);
+    // The first fifty attempts as always, then the one that succeeded.
+    auto fiftyFirst = always.events.begin();
+    for (int resets = 0; resets <= 50; ++fiftyFirst) {
+        resets += *fiftyFirst == "reset" ? 1 : 0;
+    }
+    Lines expected(always.events.begin(), fiftyFirst - 1);
+    expected.push_back("reset");
+    for (const std::string& naam : names) {
+        expected.push_back("rij " + naam);
+    }
+    expected.push_back("stuur aan");
+    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(drawn(), always.drawn);
+}
+
+TEST_F(DrawTest, WithExclusionsTheFailedAttemptsShowNoMoreRowsThanTheList) {
+    participants({"Anna", "Bert", "Cees", "Dirk", "Els", "Frits", "Gijs", "Hans"});
+    exclusions({{"Anna", "Bert"}, {"Cees", "Dirk"}, {"Els", "Frits"}, {"Gijs", "Hans"}});
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+        view.events.clear();
+        draw(seed);
+        // trek uit, then the attempts, the last one whole, then stuur aan.
+        const auto rows = std::count_if(view.events.begin(), view.events.end(),
+                                        [](const std::string& e) { return e.starts_with("rij "); });
+        ASSERT_LE(rows, 16) << "seed " << seed;
+        ASSERT_EQ(Lines(view.events.end() - 10, view.events.end() - 1),
+                  (Lines{"reset", "rij Anna", "rij Bert", "rij Cees", "rij Dirk", "rij Els",
+                         "rij Frits", "rij Gijs", "rij Hans"}))
+            << "seed " << seed;
+    }
+}
+
 // Nobody draws his own name or an excluded partner, and every name is drawn once.
 void expectValid(const DeelnemerLijst& lijst, const UitsluitingLijst& uitsluitingen,
                  const std::string& what) {
@@ -325,6 +367,27 @@ TEST_F(DrawTest, TheOnlyValidDrawIsFoundWhateverTheSeed) {
     shown.push_back("stuur aan");
     EXPECT_EQ(view.events, shown);
     EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(DrawTest, TheDiagnosticLogShowsTheCouplesKeptApart) {
+    participants({"Anna", "Bert", "Cees", "Dirk"});
+    exclusions({{"Anna", "Bert"}, {"Cees", "Dirk"}});
+    state.settings.debugLogging = true;
+    Tdm dm;
+    MailMessage bericht;
+    for (std::uint32_t seed = 0; seed < 4; ++seed) {
+        draw(seed);
+        stuurBriefels(state, dm.IdSmtp1, bericht, view);
+    }
+    const Lines log = test::logEntries(state.files.logFile());
+    ASSERT_EQ(log.size(), 16u);
+    for (const std::string& line : log) {
+        for (const char* forbidden :
+             {"Anna trekt Bert", "Bert trekt Anna", "Cees trekt Dirk", "Dirk trekt Cees"}) {
+            EXPECT_NE(line, forbidden);
+        }
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "Anna trekt Cees"), log.end());
 }
 
 struct HopelessCase {
