@@ -1,48 +1,42 @@
-// How long a draw keeps the main window busy, for ordinary lists, for lists
-// whose names repeat so much that the search gives up, and for lists with
-// exclusions. Prints the choosing time (a view that paints nothing) and the
-// time with the list on screen.
+// How long a draw keeps the main window busy, beside the floor of painting the
+// same number of list rows on a bare list view; how soon a list that cannot
+// be drawn is refused; and, with exclusions, how long the draw takes to choose
+// when nothing is painted. Prints the figures.
 #include "app_state.h"
 #include "draw.h"
-#include "main_view.h"
+#include "figures.h"
+#include "main_window.h"
+#include "program.h"
+#include "settings_file.h"
 #include "user_message.h"
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QTest>
 #include <QTreeWidget>
-#include <QWindow>
 
 namespace {
 
 using namespace briefels;
+using namespace briefels::bench;
 
-struct Case {
-    const char* what;
+std::vector<std::string> distinct(int count) {
     std::vector<std::string> names;
-    UitsluitingLijst uitsluitingen;
-};
-
-std::vector<std::string> repeated(const std::string& name, int count) {
-    return std::vector<std::string>(std::size_t(count), name);
-}
-
-std::vector<std::string> distinct(int count, int from = 0) {
-    std::vector<std::string> names;
-    for (int i = from; i < from + count; ++i) {
+    for (int i = 0; i < count; ++i) {
         names.push_back("Deelnemer " + std::to_string(i));
     }
     return names;
 }
 
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+std::vector<std::string> withJans(int jans, int others) {
+    std::vector<std::string> names(std::size_t(jans), "Jan");
+    const auto rest = distinct(others);
+    names.insert(names.end(), rest.begin(), rest.end());
+    return names;
 }
 
 // Couples of neighbours: 0 with 1, 2 with 3, ...
@@ -54,8 +48,8 @@ UitsluitingLijst couples(const std::vector<std::string>& names) {
     return pairs;
 }
 
-// The first participant excluded with everyone but the last one.
-UitsluitingLijst allButOne(const std::vector<std::string>& names) {
+// The first name excluded with every other one but the last: it may draw only that one.
+UitsluitingLijst onlyTheLast(const std::vector<std::string>& names) {
     UitsluitingLijst pairs;
     for (std::size_t i = 1; i + 1 < names.size(); ++i) {
         pairs.push_back({names[0], names[i]});
@@ -63,14 +57,28 @@ UitsluitingLijst allButOne(const std::vector<std::string>& names) {
     return pairs;
 }
 
-// The first participant excluded with everyone: no draw exists.
-UitsluitingLijst allOfThem(const std::vector<std::string>& names) {
-    UitsluitingLijst pairs = allButOne(names);
+// The first name excluded with every other one: no draw exists.
+UitsluitingLijst withEveryone(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs = onlyTheLast(names);
     pairs.push_back({names[0], names.back()});
     return pairs;
 }
 
-// Draws without painting anything: the time the draw needs to choose.
+// Half the list may draw only the first two names: no draw exists, and no one
+// participant is to blame. Half a million pairs.
+UitsluitingLijst crowdedOut(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs;
+    for (std::size_t i = 2; i < names.size() / 2; ++i) {
+        for (std::size_t j = 2; j < names.size(); ++j) {
+            if (j != i && (j >= names.size() / 2 || j < i)) {
+                pairs.push_back({names[i], names[j]});
+            }
+        }
+    }
+    return pairs;
+}
+
+// A view that paints nothing: the draw's choosing time alone.
 class NoScreen final : public MainView {
 public:
     void resetList() override {}
@@ -82,41 +90,53 @@ public:
     void showParticipantsReminder() override {}
 };
 
-// The main window's list as the draw uses it: each row added is painted at once.
-class ListOnScreen final : public MainView {
+// The main window as the draw sees it, counting the rows it paints.
+class CountingView final : public MainView {
 public:
-    ListOnScreen() {
+    explicit CountingView(MainView& window) : window_(window) {}
+    void resetList() override { window_.resetList(); }
+    void addParticipantRow(const DEELNEMER& d) override {
+        window_.addParticipantRow(d);
+        ++rows;
+    }
+    void showParticipants(const DeelnemerLijst& lijst) override {
+        window_.showParticipants(lijst);
+        ++rows; // painted once
+    }
+    void setStatusText(const std::string& t) override { window_.setStatusText(t); }
+    void setProgressText(const std::string& t) override { window_.setProgressText(t); }
+    void setTrekEnabled(bool on) override { window_.setTrekEnabled(on); }
+    void setStuurEnabled(bool on) override { window_.setStuurEnabled(on); }
+    void showParticipantsReminder() override {}
+
+    long rows = 0;
+
+private:
+    MainView& window_;
+};
+
+// The floor: a bare list view of the main list's size, each added row painted.
+class BareList {
+public:
+    BareList() {
         list_.setColumnCount(2);
         list_.setUniformRowHeights(true);
         list_.resize(724, 358);
         list_.show();
-        while (!list_.windowHandle() || !list_.windowHandle()->isExposed()) {
-            QApplication::processEvents();
+        (void)QTest::qWaitForWindowExposed(&list_);
+    }
+    void paintRows(long count, const std::vector<std::string>& names) {
+        list_.clear();
+        for (long i = 0; i < count; ++i) {
+            const std::size_t n = std::size_t(i) % names.size();
+            if (n == 0) {
+                list_.clear();
+            }
+            new QTreeWidgetItem(
+                &list_, {QString::fromStdString(names[n]), QStringLiteral("x@example.org")});
+            list_.viewport()->repaint();
         }
     }
-    void resetList() override { list_.clear(); }
-    void addParticipantRow(const DEELNEMER& d) override {
-        new QTreeWidgetItem(&list_,
-                            {QString::fromStdString(d.naam), QString::fromStdString(d.email)});
-        list_.viewport()->repaint();
-        ++rowsPainted;
-    }
-    void showParticipants(const DeelnemerLijst& lijst) override {
-        resetList();
-        for (const DEELNEMER& d : lijst) {
-            new QTreeWidgetItem(&list_,
-                                {QString::fromStdString(d.naam), QString::fromStdString(d.email)});
-        }
-        list_.viewport()->repaint();
-        ++rowsPainted;
-    }
-    void setStatusText(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void setTrekEnabled(bool) override {}
-    void setStuurEnabled(bool) override {}
-    void showParticipantsReminder() override {}
-
-    long rowsPainted = 0;
 
 private:
     QTreeWidget list_;
@@ -127,48 +147,79 @@ private:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     std::string lastMessage;
     setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
 
+    struct Case {
+        std::string what;
+        std::vector<std::string> names;
+        UitsluitingLijst uitsluitingen;
+    };
     const Case cases[] = {
         {"3 distinct names", distinct(3), {}},
-        {"40 distinct names", distinct(40), {}},
         {"99 distinct names", distinct(99), {}},
         {"999 distinct names", distinct(999), {}},
-        {"20 x Jan, 20 x Piet", joined(repeated("Jan", 20), repeated("Piet", 20)), {}},
-        {"50 distinct, then 49 x Jan", joined(distinct(50), repeated("Jan", 49)), {}},
-        {"500 distinct, then 499 x Jan", joined(distinct(500), repeated("Jan", 499)), {}},
-        {"999 in 499 couples", distinct(999), couples(distinct(999))},
-        {"999, one may draw only one", distinct(999), allButOne(distinct(999))},
-        {"999, one may draw nobody", distinct(999), allOfThem(distinct(999))},
-        {"999, 499 x Jan, couples", joined(distinct(500), repeated("Jan", 499)),
-         couples(distinct(500))},
+        {"999 names, 499 of them Jan", withJans(499, 500), {}},
+        {"999 names, 500 of them Jan (hopeless)", withJans(500, 499), {}},
+        {"999 names in 499 couples", distinct(999), couples(distinct(999))},
+        {"999 names, one may draw only one", distinct(999), onlyTheLast(distinct(999))},
+        {"999 names, 499 Jan, 250 couples", withJans(499, 500), couples(distinct(500))},
+        {"999 names, one may draw nobody", distinct(999), withEveryone(distinct(999))},
+        {"999 names, half crowded out", distinct(999), crowdedOut(distinct(999))},
     };
     const auto folder = std::filesystem::temp_directory_path();
-    std::printf("%-30s %9s %9s %13s  %s\n", "list", "choosing", "on screen", "rows painted",
-                "outcome");
+    const std::string executable = (folder / "briefels-draw-bench").string();
+    writeSettingsFile(executable + ".ini", 3);
+    AppState state{AppFiles(executable)};
+    Program program(state);
+    TForm1& window = program.mainWindow();
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    QCoreApplication::sendPostedEvents(); // the start-up sequence
+    BareList bare;
+
+    printHeader("Draw with the main window on screen (offscreen platform)");
     for (const Case& c : cases) {
-        AppState state(AppFiles((folder / "briefels").string()));
+        state.deelnemerLijst.clear();
         for (const std::string& naam : c.names) {
             state.deelnemerLijst.emplace_back(naam, "x@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
         state.uitsluitingen = c.uitsluitingen;
-        const std::uint32_t seed = state.drawSeed();
-        state.drawSeed = [seed] { return seed; };
+        Samples draw;
+        Samples floor;
+        long rows = 0;
+        int refused = 0;
+        for (int run = 0; run < runs; ++run) {
+            state.drawSeed = [run] { return std::uint32_t(run + 1); };
+            CountingView view(window);
+            lastMessage.clear();
+            draw.values.push_back(seconds([&] { trekBriefels(state, view); }));
+            refused += lastMessage.empty() ? 0 : 1;
+            rows += view.rows;
+            floor.values.push_back(seconds([&] { bare.paintRows(view.rows, c.names); }));
+        }
+        const std::string outcome = refused == runs ? "refused" : refused ? "mixed" : "drawn";
+        printRow(c.what + ": " + outcome + ", " + std::to_string(rows / runs) + " rows", draw,
+                 floor);
+    }
 
-        NoScreen noScreen;
-        auto start = std::chrono::steady_clock::now();
-        trekBriefels(state, noScreen);
-        const std::chrono::duration<double> choosing = std::chrono::steady_clock::now() - start;
-
-        ListOnScreen window;
-        lastMessage.clear();
-        start = std::chrono::steady_clock::now();
-        trekBriefels(state, window);
-        const std::chrono::duration<double> onScreen = std::chrono::steady_clock::now() - start;
-        std::printf("%-30s %9.3f %9.3f %13ld  %s\n", c.what, choosing.count(), onScreen.count(),
-                    window.rowsPainted, lastMessage.empty() ? "drawn" : "refused");
+    printHeader("The draw's choosing time: the same draws with a view that paints nothing");
+    for (const Case& c : cases) {
+        state.deelnemerLijst.clear();
+        for (const std::string& naam : c.names) {
+            state.deelnemerLijst.emplace_back(naam, "x@example.org");
+        }
+        state.deelnemersAantal = int(state.deelnemerLijst.size());
+        state.uitsluitingen = c.uitsluitingen;
+        Samples choosing;
+        for (int run = 0; run < runs; ++run) {
+            state.drawSeed = [run] { return std::uint32_t(run + 1); };
+            NoScreen view;
+            choosing.values.push_back(seconds([&] { trekBriefels(state, view); }));
+        }
+        printAlone(c.what, choosing, "target: under 2 s");
     }
     return 0;
 }

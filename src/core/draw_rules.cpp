@@ -1,6 +1,5 @@
 #include "draw_rules.h"
 
-#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -12,27 +11,28 @@ DrawRules::DrawRules(const DeelnemerLijst& lijst, const UitsluitingLijst& uitslu
     for (const DEELNEMER& deelnemer : lijst) {
         nameIds_.push_back(ids.try_emplace(deelnemer.naam, int(ids.size())).first->second);
     }
-    excluded_.resize(ids.size());
+    names_ = ids.size();
     for (const UITSLUITING& paar : uitsluitingen) {
         const auto naam = ids.find(paar.naam);
         const auto partner = ids.find(paar.partner);
         if (naam == ids.end() || partner == ids.end() || naam == partner) {
             continue;
         }
-        excluded_[std::size_t(naam->second)].push_back(partner->second);
-        excluded_[std::size_t(partner->second)].push_back(naam->second);
-        hasExclusions_ = true;
+        if (!hasExclusions_) {
+            excluded_.resize(names_ * names_);
+            hasExclusions_ = true;
+        }
+        const auto a = std::size_t(naam->second);
+        const auto b = std::size_t(partner->second);
+        excluded_[a * names_ + b] = true;
+        excluded_[b * names_ + a] = true;
     }
 }
 
 bool DrawRules::mayDraw(std::size_t giver, std::size_t taker) const {
-    const int from = nameIds_[giver];
-    const int to = nameIds_[taker];
-    if (from == to) {
-        return false;
-    }
-    const std::vector<int>& excluded = excluded_[std::size_t(from)];
-    return std::find(excluded.begin(), excluded.end(), to) == excluded.end();
+    const auto from = std::size_t(nameIds_[giver]);
+    const auto to = std::size_t(nameIds_[taker]);
+    return from != to && (!hasExclusions_ || !excluded_[from * names_ + to]);
 }
 
 } // namespace briefels

@@ -21,8 +21,10 @@ public:
     bool hasExclusions() const { return hasExclusions_; }
 
 private:
-    std::vector<int> nameIds_;               // per position
-    std::vector<std::vector<int>> excluded_; // per name id, the name ids it must not draw
+    std::vector<int> nameIds_; // per position
+    std::size_t names_ = 0;
+    // Name id by name id; empty while no exclusion is in effect.
+    std::vector<bool> excluded_;
     bool hasExclusions_ = false;
 };
 
