@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, HelpExplainsTheProgramInItsOwnWindow) {
     for (const char* topic :
          {"Trek briefels", "Stuur briefels", "Servernaam", "Poort 465", "TLS", "versleuteld",
           "{naam}", "{briefel}", "{NAAM}", "{BRIEFEL}", "alleen de eerste", ".ini", ".txt", ".log",
-          "[Debug]", "Logging=1", "Briefels loggen"}) {
+          "[Debug]", "Logging=1", "Briefels loggen", "Uitsluitingen"}) {
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
     }
 }
