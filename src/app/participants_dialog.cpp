@@ -3,12 +3,10 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "error_report.h"
-#include "log_file.h"
 #include "participant_import.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "settings.h"
-#include "smtp_session.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -18,6 +16,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -129,6 +128,10 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
     bottom->addWidget(StatusBar1);
+    progressLabel_ = new QLabel(StatusBar1);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->hide();
+    StatusBar1->addPermanentWidget(progressLabel_);
 
     setTabOrder(Grid1, btnImport);
     setTabOrder(btnImport, btnTest);
@@ -299,58 +302,7 @@ void TForm3::btnOkClick() {
 
 void TForm3::btnTestClick() {
     rebuildIfGridFocused();
-    const Settings& settings = state_.settings;
-    if (Trim(settings.smtpAntwoordadres).empty()) {
-        ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
-        return;
-    }
-    if (Trim(settings.smtpServernaam).empty()) {
-        ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
-        return;
-    }
-    if (rijAantal < static_cast<int>(minimumDeelnemers)) {
-        ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
-        return;
-    }
-    LOGFILE log(state_.files.logFile());
-    setButtonsEnabled(false);
-    try {
-        setStatusText(QStringLiteral("Bezig met het verzenden van testberichten"));
-        for (const DEELNEMER& deelnemer : state_.werkLijst) {
-            const std::string ontvanger = deelnemer.naam + " <" + deelnemer.email + ">";
-            Bericht.Clear();
-            Bericht.From.SetText("Test Sint <" + settings.smtpAntwoordadres + ">");
-            MailAddress& recipient = Bericht.Recipients.Add();
-            recipient.Address = deelnemer.email;
-            recipient.Name = deelnemer.naam;
-            Bericht.Subject = "Testbericht";
-            Bericht.Body = {
-                "Beste " + deelnemer.naam + ",",
-                "",
-                "Dit is een testbericht van het Briefels programma.",
-                "Wees zo goed om dit bericht te beantwoorden, zodat Sint zeker weet",
-                "dat een later gestuurd briefel ook aan zal komen.",
-                "",
-                "Sint",
-            };
-            SMTPMSG session(dm_.IdSmtp1, smtpConnectTimeoutMs);
-            try {
-                session.Send(Bericht);
-                log.WriteLine("GOED: Testbericht naar " + ontvanger + " verzonden");
-            } catch (...) {
-                setStatusText(QString());
-                log.WriteLine("FOUT: Testbericht naar " + ontvanger + " NIET verzonden");
-                setButtonsEnabled(true);
-            }
-        }
-        setStatusText(QString());
-        ShowMessage("Alle deelnemers zijn afgehandeld");
-        setButtonsEnabled(true);
-    } catch (...) {
-        // A log that cannot be written ends the run; the dialog must stay usable.
-        setButtonsEnabled(true);
-        throw;
-    }
+    sendParticipantTestMessages(state_, state_.werkLijst, dm_.IdSmtp1, Bericht, *this);
 }
 
 // The participants from the file come after the complete rows; a row that
@@ -405,14 +357,20 @@ void TForm3::copyRow(int from, int to) {
     Grid1->setCell(1, to, Grid1->cell(1, from));
 }
 
-void TForm3::setStatusText(const QString& text) {
-    StatusBar1->showMessage(text);
+void TForm3::setStatusText(const std::string& text) {
+    StatusBar1->showMessage(QString::fromStdString(text));
     StatusBar1->repaint();
 }
 
-void TForm3::setButtonsEnabled(bool enabled) {
+void TForm3::setTestButtonsEnabled(bool enabled) {
     btnOk->setEnabled(enabled);
     btnTest->setEnabled(enabled);
+}
+
+void TForm3::setProgressText(const std::string& text) {
+    progressLabel_->setText(QString::fromStdString(text));
+    progressLabel_->setVisible(!text.empty());
+    StatusBar1->repaint();
 }
 
 } // namespace briefels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail_message.h"
+#include "participants_test_mailing.h"
 
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QStatusBar;
 
@@ -28,7 +30,7 @@ struct LINEBUFFER {
 // further down can't be reached. Edits go to werkLijst; only OK replaces the
 // participant list and stores it. Test mails every participant in the grid;
 // Importeren… adds the participants of an address file.
-class TForm3 final : public QDialog {
+class TForm3 final : public QDialog, private ParticipantsTestView {
     Q_OBJECT
 
 public:
@@ -68,8 +70,9 @@ private:
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
-    void setStatusText(const QString& text);
-    void setButtonsEnabled(bool enabled);
+    void setStatusText(const std::string& text) override;
+    void setTestButtonsEnabled(bool enabled) override;
+    void setProgressText(const std::string& text) override;
 
     AppState& state_;
     Tdm& dm_;
@@ -80,6 +83,7 @@ private:
     QPushButton* btnOk;
     QPushButton* btnImport;
     QStatusBar* StatusBar1;
+    QLabel* progressLabel_;
     MailMessage Bericht;
 
     std::string celBuffer;
