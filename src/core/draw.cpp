@@ -19,8 +19,8 @@ namespace {
 // An attempt fails where a participant would draw someone of his or her own
 // name or an excluded partner. The search runs unpainted first, as an attempt
 // costs microseconds and painting its rows milliseconds; the attempts it needed
-// are shown afterwards. It gives up after this many generator steps (a few
-// tenths of a second), and only after enough attempts that an ordinary list
+// are shown afterwards. It gives up after this many generator steps (about a
+// tenth of a second), and only after enough attempts that an ordinary list
 // never comes near (an attempt fails with a chance of about 2 in 3 at worst).
 constexpr std::size_t searchSteps = 10'000'000;
 constexpr std::size_t minimumAttempts = 50;
@@ -143,7 +143,8 @@ void trekBriefels(AppState& state, MainView& view) {
     Positions positions = inOrder;
     Search found = search(rules, positions, state.random);
     if (!found.found && !rules.hasExclusions()) {
-        // Nothing of the search was shown; the list ends as it began.
+        // Names that repeat this much are refused as they always were. Nothing
+        // of the search was shown; the list ends as it began.
         view.showParticipants(state.deelnemerLijst);
         view.setTrekEnabled(true);
         ShowMessage("Er is geen trekking gevonden waarin niemand een deelnemer met "
