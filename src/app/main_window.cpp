@@ -6,7 +6,9 @@
 #include "draw.h"
 #include "exclusions_dialog.h"
 #include "guarded_handler.h"
+#include "guidance_texts.h"
 #include "help_window.h"
+#include "list_hint.h"
 #include "lot_preview.h"
 #include "message_preview.h"
 #include "participants_dialog.h"
@@ -44,6 +46,7 @@ TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     createMenu();
     createControls();
     resetList();
+    showParticipantsHint();
     centreOnScreen(*this);
 }
 
@@ -110,6 +113,9 @@ void TForm1::createControls() {
     ListView1->setFocusPolicy(Qt::ClickFocus); // not in the tab order
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(false);
+    participantsHint_ = new ListHint(
+        QStringLiteral("Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)"), *ListView1);
+    participantsHint_->setObjectName(QStringLiteral("participantsHint"));
 
     btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
     btnTrek->setObjectName(QStringLiteral("btnTrek"));
@@ -173,6 +179,11 @@ void TForm1::setProgressText(const std::string& text) {
     StatusBar1->repaint();
 }
 
+// Until a draw is possible the empty list says where participants are added.
+void TForm1::showParticipantsHint() {
+    participantsHint_->setVisible(state_.deelnemerLijst.size() < minimumDeelnemers);
+}
+
 void TForm1::setTrekEnabled(bool enabled) {
     btnTrek->setEnabled(enabled);
 }
@@ -219,12 +230,18 @@ void TForm1::FormActivate() {
     loadSettings(state_, *this);
     ListView1->viewport()->repaint(); // the loaded rows, painted once
     const Settings& settings = state_.settings;
+    bool openSettings = false;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
-        showModal(*dialogs_.settingsReminder);
+        openSettings = showModal(*dialogs_.settingsReminder) == TForm4::OpenSettings;
     } else {
         configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
+    // Asked for in the reminder; opened once the start-up is complete.
+    if (openSettings) {
+        smtpExecute();
+    }
 }
 
 void TForm1::debugLoggingLoaded(bool debugLogging) {
@@ -241,6 +258,10 @@ void TForm1::btnTrekClick() {
     setProgressText("");
     setMislukt({});
     trekBriefels(state_, *this);
+    // Only a draw that succeeded enables sending; the text tells nothing of its result.
+    if (btnStuur->isEnabled()) {
+        setProgressText(drawReadyText(state_.deelnemerLijst.size()));
+    }
 }
 
 void TForm1::btnStuurClick() {
@@ -297,12 +318,14 @@ void TForm1::deelnemersExecute() {
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
 }
 
 void TForm1::uitsluitingenExecute() {
-    if (showModal(*dialogs_.exclusions) == QDialog::Accepted) {
-        // The last draw may break a new pair: a new draw is needed before sending.
+    // A draw waiting to be sent may break a new pair: it needs drawing again.
+    if (showModal(*dialogs_.exclusions) == QDialog::Accepted && btnStuur->isEnabled()) {
         btnStuur->setEnabled(false);
+        setProgressText("");
         btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
     }
 }
@@ -310,6 +333,9 @@ void TForm1::uitsluitingenExecute() {
 void TForm1::HelpContents1Execute() {
     if (!helpWindow_) {
         helpWindow_ = new HelpWindow(this);
+    }
+    if (!helpWindow_->isVisible()) {
+        centreOver(*helpWindow_, *this);
     }
     helpWindow_->show();
     helpWindow_->raise();

@@ -21,6 +21,7 @@ namespace briefels {
 struct AppState;
 class ExclusionsDialog;
 class HelpWindow;
+class ListHint;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -67,6 +68,7 @@ private:
     void createControls();
     // Adds a row without painting it, for lists shown whole.
     void appendRow(const DEELNEMER& deelnemer);
+    void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
@@ -100,6 +102,7 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    ListHint* participantsHint_;
     QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
     std::vector<std::size_t> mislukt_;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -173,6 +174,8 @@ TEST(ExclusionsInTheProgramTest, ControlUOpensThemAndOkAsksForANewDraw) {
     program.state.drawSeed = [] { return 0u; };
     QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
     ASSERT_TRUE(program.button("btnStuur").isEnabled());
+    QLabel& progress = *program.window().findChild<QLabel*>("progressLabel");
+    ASSERT_TRUE(progress.isVisible()); // the lots are ready to send
     EXPECT_EQ(program.state.deelnemerLijst[0].getrokkenNaam, "Dirk");
     // Anna de Vries may now draw nobody.
     program.dialogs.expect([](QWidget& dialog) {
@@ -187,6 +190,7 @@ TEST(ExclusionsInTheProgramTest, ControlUOpensThemAndOkAsksForANewDraw) {
     EXPECT_EQ(program.dialogs.shown(), Lines{"ExclusionsDialog"});
     EXPECT_TRUE(program.dialogs.forgotten().empty());
     EXPECT_FALSE(program.button("btnStuur").isEnabled());
+    EXPECT_FALSE(progress.isVisible());
     ASSERT_TRUE(program.button("btnTrek").isEnabled());
     QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
     EXPECT_EQ(program.messages.texts(), Lines{"Anna de Vries mag niemand trekken"});
