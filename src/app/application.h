@@ -5,7 +5,8 @@
 namespace briefels {
 
 // The application object. Handlers run through runGuarded; notify() is the
-// last-resort net for an error that escapes one anyway.
+// last-resort net for an error that escapes one anyway. Every window it shows
+// is kept on the screen.
 class BriefelsApplication final : public QApplication {
 public:
     BriefelsApplication(int& argc, char** argv);

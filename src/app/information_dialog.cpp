@@ -20,7 +20,7 @@ const QColor activeCaptionColour(0x99, 0xB4, 0xD1);
 InformationDialog::InformationDialog(const char* text, const QString& buttonName, QWidget* parent)
     : QDialog(parent), okButton_(new QPushButton(QStringLiteral("OK"), this)) {
     setWindowTitle(QStringLiteral("Informatie"));
-    resize(640, 445);
+    setFixedSize(640, 445);
     setFont(QFont(QStringLiteral("Arial")));
     QPalette background = palette();
     background.setColor(QPalette::Window, activeCaptionColour);

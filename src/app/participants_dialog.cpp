@@ -36,7 +36,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
-    resize(768, 640);
+    setFixedSize(768, 640);
 
     Grid1 = new ParticipantsGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));

@@ -1,10 +1,22 @@
 #pragma once
 
+class QObject;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace briefels {
 
 // Places a window in the middle of the screen it is on.
 void centreOnScreen(QWidget& window);
+
+// The frame of a window moved, and shrunk as far as the smallest size allows,
+// so that it lies within the available area. A window larger than the area
+// keeps its top left corner in it, so that its title bar stays in reach.
+QRect fittedFrame(const QRect& frame, const QRect& available, const QSize& smallest);
+
+// From now on every window of the program is fitted to the available area of
+// its screen each time it is shown.
+void keepWindowsOnScreen(QObject& application);
 
 } // namespace briefels
