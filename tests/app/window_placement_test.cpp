@@ -72,5 +72,41 @@ TEST_F(WindowSizesTest, DialogsKeepTheirDesignedSize) {
     }
 }
 
+TEST_F(WindowSizesTest, TheListFollowsTheMainWindowAndTheButtonsStayBelowIt) {
+    TForm1& window = program.window();
+    ASSERT_EQ(window.size(), QSize(830, 640));
+    EXPECT_EQ(place("ListView1"), QRect(32, 72, 724, 358));
+    EXPECT_EQ(place("btnTrek"), QRect(48, 520, 120, 25));
+    EXPECT_EQ(place("btnStuur"), QRect(200, 520, 120, 25));
+
+    for (const QSize size : {QSize(1030, 740), QSize(600, 450), QSize(830, 640)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        const QSize gained = size - QSize(830, 640);
+        EXPECT_EQ(place("ListView1"), QRect(32, 72, 724 + gained.width(), 358 + gained.height()));
+        EXPECT_EQ(place("btnTrek"), QRect(48, 520 + gained.height(), 120, 25));
+        EXPECT_EQ(place("btnStuur"), QRect(200, 520 + gained.height(), 120, 25));
+        EXPECT_TRUE(window.centralWidget()->rect().contains(place("btnStuur")));
+    }
+}
+
+TEST_F(WindowSizesTest, OrdinaryRowsNeedNoSidewaysScrolling) {
+    for (int i = 0; i < 40; ++i) { // more than fit: a vertical scroll bar too
+        program.window().addParticipantRow(
+            DEELNEMER("Gerrit-Jan van den Berg " + std::to_string(i),
+                      "gerrit-jan.vandenberg" + std::to_string(i) + "@voorbeeld-provider.nl"));
+    }
+    QTreeWidget& list = program.listView();
+    for (const QSize size : {QSize(830, 640), QSize(1030, 740), QSize(600, 450)}) {
+        SCOPED_TRACE(size.width());
+        program.window().resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        EXPECT_EQ(list.columnWidth(0), 240);
+        EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1), list.viewport()->width());
+    }
+}
+
 } // namespace
 } // namespace briefels
