@@ -34,6 +34,11 @@ TEST(SmallScreenTest, EveryWindowOpensWithItsTitleBarOnTheScreen) {
         }
         dialog.hide();
     }
+
+    program.trigger("HelpContents1"); // a window that may be resized
+    QWidget& help = *window.findChild<QWidget*>(QStringLiteral("HelpWindow"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    EXPECT_TRUE(available.contains(help.frameGeometry()));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "blocking_call.h"
+#include "exception.h"
 #include "log_entries.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
@@ -8,10 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -136,11 +139,30 @@ private:
     BlockingRunner previousRunner_;
 };
 
+TEST_F(WorkerThreadRunnerTest, TheWorkRunsElsewhereAndItsErrorComesBackHere) {
+    QThread* ranOn = nullptr;
+    try {
+        runBlocking([&] {
+            ranOn = QThread::currentThread();
+            throw Exception("De server antwoordt niet");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "De server antwoordt niet");
+    }
+    EXPECT_NE(ranOn, nullptr);
+    EXPECT_NE(ranOn, QThread::currentThread());
+}
+
 TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer) {
     test::SmtpServerOptions silent;
     silent.silentAt = test::SmtpServerOptions::Silence::Greeting;
     std::optional<test::SmtpTestServer> server(silent);
     startAndDraw(server->port());
+    int boxesOffTheWindowThread = 0;
+    program.messages.onMessage = [&](const test::MessageRecorder::Entry&) {
+        boxesOffTheWindowThread += QThread::currentThread() != qApp->thread() ? 1 : 0;
+    };
     QWidget& viewport = *program.listView().viewport();
     const PaintCounter paints(viewport, [this] { return working.load(); });
     duringCall = [&] {
@@ -154,6 +176,8 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
 
     EXPECT_GT(paints.count(), 0);
     EXPECT_FALSE(server.has_value());
+    EXPECT_FALSE(program.messages.entries().empty()); // the sessions' failures
+    EXPECT_EQ(boxesOffTheWindowThread, 0);
     EXPECT_EQ(log(), (Lines{"FOUT: Verzenden naar A <a@example.org>",
                             "FOUT: Verzenden naar B <b@example.org>",
                             "FOUT: Verzenden naar C <c@example.org>"}));
