@@ -109,6 +109,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
+    StatusBar1->setSizeGripEnabled(false); // the editor keeps its size
     auto* bottom = new QVBoxLayout(this);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
