@@ -7,12 +7,16 @@
 #include "guarded_handler.h"
 #include "help_window.h"
 #include "last_column_fit.h"
+#include "lot_preview.h"
+#include "message_preview.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
 #include "pixel_font.h"
+#include "resend_dialog.h"
 #include "sending_run.h"
 #include "settings_reminder.h"
 #include "show_modal.h"
+#include "smtp_configuration.h"
 #include "smtp_settings_dialog.h"
 #include "window_placement.h"
 
@@ -76,6 +80,13 @@ void TForm1::createMenu() {
     };
 
     QMenu* bestand = menu->addMenu(QStringLiteral("&Bestand"));
+    addItem(bestand, QStringLiteral("voorbeeld"), QStringLiteral("&Voorbeeld van het bericht"),
+            &TForm1::voorbeeldExecute);
+    opnieuw_ =
+        addItem(bestand, QStringLiteral("opnieuw"),
+                QStringLiteral("&Mislukte briefels opnieuw sturen"), &TForm1::opnieuwExecute);
+    opnieuw_->setEnabled(false);
+    bestand->addSeparator();
     QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
                             &TForm1::FileExit1Execute);
     exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -219,12 +230,7 @@ void TForm1::FormActivate() {
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
         showModal(*dialogs_.settingsReminder);
     } else {
-        client.AuthenticationType =
-            settings.smtpInloggen ? SmtpAuthentication::atLogin : SmtpAuthentication::atNone;
-        client.Host = settings.smtpServernaam;
-        client.Port = settings.smtpPoort;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
+        configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
 }
@@ -240,11 +246,45 @@ void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
 }
 
 void TForm1::btnTrekClick() {
+    setProgressText("");
+    setMislukt({});
     trekBriefels(state_, *this);
 }
 
 void TForm1::btnStuurClick() {
-    stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this);
+    setProgressText("");
+    setMislukt({});
+    setMislukt(stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this));
+}
+
+void TForm1::setMislukt(std::vector<std::size_t> mislukt) {
+    mislukt_ = std::move(mislukt);
+    opnieuw_->setEnabled(!mislukt_.empty());
+}
+
+void TForm1::fillList() {
+    ListView1->clear();
+    for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
+        addParticipantRow(deelnemer);
+    }
+}
+
+void TForm1::voorbeeldExecute() {
+    MailMessage voorbeeld;
+    composeLotPreview(voorbeeld, state_);
+    MessagePreview preview(previewLines(voorbeeld), this);
+    showModal(preview);
+}
+
+void TForm1::opnieuwExecute() {
+    ResendDialog dialog(state_, dm_, mislukt_, this);
+    if (showModal(dialog) == QDialog::Accepted) {
+        // A corrected address shows in the list; the count is the run's own.
+        fillList();
+        setProgressText(
+            sendingSummary(state_.deelnemerLijst.size() - mislukt_.size(), mislukt_.size()));
+    }
+    opnieuw_->setEnabled(!mislukt_.empty());
 }
 
 void TForm1::FileExit1Execute() {
@@ -257,11 +297,10 @@ void TForm1::smtpExecute() {
 
 void TForm1::deelnemersExecute() {
     showModal(*dialogs_.participants);
+    setProgressText("");
+    setMislukt({});
     // The editor may have replaced the list: a new draw is needed before sending.
-    ListView1->clear();
-    for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
-        addParticipantRow(deelnemer);
-    }
+    fillList();
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);

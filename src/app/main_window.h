@@ -4,6 +4,9 @@
 #include "main_view.h"
 #include "settings.h"
 
+#include <cstddef>
+#include <vector>
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -63,6 +66,8 @@ private:
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
+    void voorbeeldExecute();
+    void opnieuwExecute();
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();
@@ -70,6 +75,10 @@ private:
     void AboutExecute();
     void btnTrekClick();
     void btnStuurClick();
+
+    // The positions whose lot message failed in the last run; only they can be sent again.
+    void setMislukt(std::vector<std::size_t> mislukt);
+    void fillList();
 
     void debugLoggingLoaded(bool debugLogging) override;
     void participantLoaded(const DEELNEMER& deelnemer) override;
@@ -85,7 +94,9 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
+    std::vector<std::size_t> mislukt_;
 };
 
 } // namespace briefels

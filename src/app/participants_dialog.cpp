@@ -3,19 +3,20 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "error_report.h"
-#include "log_file.h"
+#include "participant_import.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "settings.h"
-#include "smtp_session.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
 #include <algorithm>
 #include <utility>
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -106,6 +107,20 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
         accept();
     });
 
+    btnImport = new QPushButton(QStringLiteral("Importeren…"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setGeometry(606, 40, 130, 25);
+    btnImport->setFont(pixelFont("Arial", 17));
+    connect(btnImport, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btnImportClick(); }); });
+    chooseImportFile_ = [this] {
+        return QFileDialog::getOpenFileName(
+                   this, QStringLiteral("Deelnemers importeren"), QString(),
+                   QStringLiteral("Adresbestanden (*.csv *.vcf *.txt);;CSV-bestanden (*.csv "
+                                  "*.txt);;vCard-bestanden (*.vcf);;Alle bestanden (*)"))
+            .toStdString();
+    };
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
@@ -114,8 +129,13 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
     bottom->addWidget(StatusBar1);
+    progressLabel_ = new QLabel(StatusBar1);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->hide();
+    StatusBar1->addPermanentWidget(progressLabel_);
 
-    setTabOrder(Grid1, btnTest);
+    setTabOrder(Grid1, btnImport);
+    setTabOrder(btnImport, btnTest);
     setTabOrder(btnTest, btnOk);
 }
 
@@ -141,15 +161,7 @@ void TForm3::FormActivate() {
     Grid1->setColumnWidth(1, 460);
     Grid1->setHorizontalHeaderLabels({QStringLiteral("naam"), QStringLiteral("e-mail")});
     state_.werkLijst = state_.deelnemerLijst;
-    rijAantal = static_cast<int>(state_.werkLijst.size());
-    // A list longer than the grid gets the rows it needs, its entry row included.
-    Grid1->clearCells(std::max(gridRows, rijAantal + 1));
-    int row = 1;
-    for (const DEELNEMER& deelnemer : state_.werkLijst) {
-        Grid1->setCell(0, row, deelnemer.naam);
-        Grid1->setCell(1, row, deelnemer.email);
-        ++row;
-    }
+    fillGrid();
     StatusBar1->clearMessage();
     StatusBar1->repaint();
     // The previous opening's current cell may lie below the new entry row.
@@ -291,63 +303,42 @@ void TForm3::btnOkClick() {
 
 void TForm3::btnTestClick() {
     rebuildIfGridFocused();
-    const Settings& settings = state_.settings;
-    if (Trim(settings.smtpAntwoordadres).empty()) {
-        ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
+    sendParticipantTestMessages(state_, state_.werkLijst, dm_.IdSmtp1, Bericht, *this);
+}
+
+// The participants from the file come after the complete rows; a row that
+// misses its name or address is no participant and makes way for them.
+void TForm3::btnImportClick() {
+    rebuildIfGridFocused();
+    const std::string fileName = chooseImportFile_();
+    if (fileName.empty()) {
         return;
     }
-    if (Trim(settings.smtpServernaam).empty()) {
-        ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
-        return;
+    const ParticipantImport result = importParticipants(fileName, state_.werkLijst);
+    if (!result.deelnemers.empty()) {
+        state_.werkLijst.insert(state_.werkLijst.end(), result.deelnemers.begin(),
+                                result.deelnemers.end());
+        fillGrid();
+        Grid1->setCurrentCellUnchecked(0, rijAantal + 1);
     }
-    if (rijAantal < static_cast<int>(minimumDeelnemers)) {
-        ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
-        return;
-    }
-    LOGFILE log(state_.files.logFile());
-    setButtonsEnabled(false);
-    try {
-        setStatusText(QStringLiteral("Bezig met het verzenden van testberichten"));
-        for (const DEELNEMER& deelnemer : state_.werkLijst) {
-            const std::string ontvanger = deelnemer.naam + " <" + deelnemer.email + ">";
-            Bericht.Clear();
-            Bericht.From.SetText("Test Sint <" + settings.smtpAntwoordadres + ">");
-            MailAddress& recipient = Bericht.Recipients.Add();
-            recipient.Address = deelnemer.email;
-            recipient.Name = deelnemer.naam;
-            Bericht.Subject = "Testbericht";
-            Bericht.Body = {
-                "Beste " + deelnemer.naam + ",",
-                "",
-                "Dit is een testbericht van het Briefels programma.",
-                "Wees zo goed om dit bericht te beantwoorden, zodat Sint zeker weet",
-                "dat een later gestuurd briefel ook aan zal komen.",
-                "",
-                "Sint",
-            };
-            SMTPMSG session(dm_.IdSmtp1, smtpConnectTimeoutMs);
-            try {
-                session.Send(Bericht);
-                log.WriteLine("GOED: Testbericht naar " + ontvanger + " verzonden");
-            } catch (...) {
-                setStatusText(QString());
-                log.WriteLine("FOUT: Testbericht naar " + ontvanger + " NIET verzonden");
-                setButtonsEnabled(true);
-            }
-        }
-        setStatusText(QString());
-        ShowMessage("Alle deelnemers zijn afgehandeld");
-        setButtonsEnabled(true);
-    } catch (...) {
-        // A log that cannot be written ends the run; the dialog must stay usable.
-        setButtonsEnabled(true);
-        throw;
-    }
+    ShowMessage(importSummary(result));
 }
 
 void TForm3::rebuildIfGridFocused() {
     if (Grid1->holdsFocus()) {
         Grid1Exit();
+    }
+}
+
+void TForm3::fillGrid() {
+    rijAantal = static_cast<int>(state_.werkLijst.size());
+    // A list longer than the grid gets the rows it needs, its entry row included.
+    Grid1->clearCells(std::max(gridRows, rijAantal + 1));
+    int row = 1;
+    for (const DEELNEMER& deelnemer : state_.werkLijst) {
+        Grid1->setCell(0, row, deelnemer.naam);
+        Grid1->setCell(1, row, deelnemer.email);
+        ++row;
     }
 }
 
@@ -367,14 +358,20 @@ void TForm3::copyRow(int from, int to) {
     Grid1->setCell(1, to, Grid1->cell(1, from));
 }
 
-void TForm3::setStatusText(const QString& text) {
-    StatusBar1->showMessage(text);
+void TForm3::setStatusText(const std::string& text) {
+    StatusBar1->showMessage(QString::fromStdString(text));
     StatusBar1->repaint();
 }
 
-void TForm3::setButtonsEnabled(bool enabled) {
+void TForm3::setTestButtonsEnabled(bool enabled) {
     btnOk->setEnabled(enabled);
     btnTest->setEnabled(enabled);
+}
+
+void TForm3::setProgressText(const std::string& text) {
+    progressLabel_->setText(QString::fromStdString(text));
+    progressLabel_->setVisible(!text.empty());
+    StatusBar1->repaint();
 }
 
 } // namespace briefels

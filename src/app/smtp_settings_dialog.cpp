@@ -3,10 +3,8 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "guarded_handler.h"
-#include "log_file.h"
-#include "smtp_session.h"
+#include "smtp_configuration.h"
 #include "text_helpers.h"
-#include "user_message.h"
 
 #include <array>
 
@@ -24,7 +22,6 @@ namespace briefels {
 
 namespace {
 
-constexpr int defaultPort = 25;
 constexpr int fieldHeight = 24;
 constexpr int buttonHeight = 25;
 
@@ -128,6 +125,13 @@ void TForm2::createControls() {
     Wachtwoord->setEchoMode(QLineEdit::Password);
     Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
+    // Between Test and OK, where the designed dialog has nothing.
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->setFont(arial());
+    progressLabel_->setGeometry(144, 352, 120, buttonHeight);
+    progressLabel_->hide();
+
     // The log-in fields come last, after OK.
     const std::array<QWidget*, 8> tabOrder{Server,  Poort, Antwoord,  Inloggen,
                                            btnTest, btnOk, Gebruiker, Wachtwoord};
@@ -165,6 +169,12 @@ void TForm2::setTestButtonsEnabled(bool enabled) {
     btnTest->setEnabled(enabled);
 }
 
+void TForm2::setProgressText(const std::string& text) {
+    progressLabel_->setText(qText(text));
+    progressLabel_->setVisible(!text.empty());
+    progressLabel_->repaint();
+}
+
 // Each showing starts from the stored settings: unconfirmed edits are gone.
 void TForm2::FormActivate() {
     const Settings& settings = state_.settings;
@@ -177,17 +187,7 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::FormClose() {
-    const Settings& settings = state_.settings;
-    SmtpClient& client = dm_.IdSmtp1;
-    client.Host = settings.smtpServernaam;
-    client.Port = settings.smtpPoort;
-    if (settings.smtpInloggen) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
-    } else {
-        client.AuthenticationType = SmtpAuthentication::atNone;
-    }
+    configureSmtpClient(dm_.IdSmtp1, state_.settings);
 }
 
 void TForm2::InloggenClick() {
@@ -197,7 +197,7 @@ void TForm2::InloggenClick() {
 void TForm2::btnOkClick() {
     Settings& settings = state_.settings;
     settings.smtpServernaam = textOf(Server);
-    settings.smtpPoort = StrToIntDef(textOf(Poort), defaultPort);
+    settings.smtpPoort = StrToIntDef(textOf(Poort), standaardPoort);
     settings.smtpAntwoordadres = textOf(Antwoord);
     settings.smtpInloggen = Inloggen->isChecked();
     settings.smtpGebruikersNaam = settings.smtpInloggen ? textOf(Gebruiker) : std::string();
@@ -206,65 +206,15 @@ void TForm2::btnOkClick() {
 }
 
 void TForm2::btnTestClick() {
-    const std::string server = Trim(textOf(Server));
-    const std::string reply = Trim(textOf(Antwoord));
-    if (reply.empty()) {
-        ShowMessage("Het antwoordadres moet ingevuld zijn");
-        return;
-    }
-    if (server.empty()) {
-        ShowMessage("De SMTP servernaam moet ingevuld zijn");
-        return;
-    }
-
-    LOGFILE log(state_.files.logFile());
-    setTestButtonsEnabled(false);
-    // Whatever else ends the test, the dialog must not be left without OK and Test.
-    struct EnableAtEnd {
-        TForm2& form;
-        ~EnableAtEnd() { form.setTestButtonsEnabled(true); }
-    } const enableAtEnd{*this};
-
-    const int port = StrToIntDef(textOf(Poort), defaultPort);
-    Bericht.Clear();
-    Bericht.From.SetText("Test Sint <" + reply + ">");
-    MailAddress& recipient = Bericht.Recipients.Add();
-    recipient.Address = textOf(Antwoord);
-    recipient.Name = "SMTP test";
-    Bericht.Subject = "Testbericht";
-    Bericht.Body = {
-        "Dit is een testbericht van het Briefels programma.",
-        "Het bericht is verzonden via SMTP server " + server,
-        "De gebruikte TCP/IP poort " + IntToStr(port),
-        "Het gebruikte e-mail adres is " + reply + " zowel voor de ",
-        "geaddresseerde, als voor de verzender.",
-        "",
-        "Als dit bericht normaal aankomt, dan zijn de SMTP instellingen",
-        "zo ingesteld, dat het programma Briefels goed kan werken.",
+    const SmtpTestFields fields{
+        .server = textOf(Server),
+        .poort = textOf(Poort),
+        .antwoord = textOf(Antwoord),
+        .inloggen = Inloggen->isChecked(),
+        .gebruiker = textOf(Gebruiker),
+        .wachtwoord = textOf(Wachtwoord),
     };
-
-    SmtpClient& client = dm_.IdSmtp1;
-    client.Host = server;
-    client.Port = port;
-    if (Inloggen->isChecked()) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = textOf(Gebruiker);
-        client.Password = textOf(Wachtwoord);
-    } else {
-        client.AuthenticationType = SmtpAuthentication::atNone;
-    }
-
-    SMTPMSG session(client, smtpConnectTimeoutMs);
-    try {
-        session.Send(Bericht);
-    } catch (...) {
-        setTestButtonsEnabled(true);
-        log.WriteLine("FOUT: Testbericht via " + server + " naar " + reply + " is NIET gestuurd");
-        throw; // the session ends and the log closes on the way to the error report
-    }
-    log.WriteLine("GOED: Testbericht via " + server + " naar " + reply + " is gestuurd");
-    ShowMessage("Het testbericht is via server " + server + " verzonden naar " + reply);
-    setTestButtonsEnabled(true);
+    sendSmtpTestMessage(state_.files, dm_.IdSmtp1, fields, Bericht, *this);
 }
 
 } // namespace briefels

@@ -493,6 +493,26 @@ TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
     });
 }
 
+TEST_F(SmtpSettingsDialogTest, TheTestShowsItsProgressBetweenTestAndOk) {
+    start(storedSmtp);
+    const int port = test::closedPort();
+    withDialog([&](Form& form) {
+        const auto& progress = child<QLabel>(form.dialog, "progressLabel");
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_GT(progress.x(), form.btnTest.geometry().right());
+        EXPECT_LT(progress.geometry().right(), form.btnOk.x());
+        Texts shown;
+        program->messages.onMessage = [&](const Entry&) {
+            shown.push_back(progress.isVisible() ? progress.text().toStdString() : "");
+        };
+        form.fill("127.0.0.1", std::to_string(port), "sint@example.org");
+        form.clickTest();
+        // Connect and send failed while it ran; the error report comes after it.
+        EXPECT_EQ(shown, (Texts{"1 van 1", "1 van 1", ""}));
+        form.dialog.close();
+    });
+}
+
 TEST_F(SmtpSettingsDialogTest, AFailedSendEndsTheSessionBeforeTheErrorReport) {
     Options options;
     options.rejectRecipient = "sint@example.org";
