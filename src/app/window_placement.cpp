@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace briefels {
 
@@ -16,21 +17,22 @@ int fittedStart(int start, int length, int areaStart, int areaLength) {
     return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaLength - length));
 }
 
+QMargins marginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(),
+            frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+}
+
 // The frame around a window that has not been shown yet is not known; the
 // frame of one that has is a good guess.
 QMargins frameMargins(const QWidget& window) {
-    const auto margins = [](const QWidget& shown) {
-        const QRect frame = shown.frameGeometry();
-        const QRect inside = shown.geometry();
-        return QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
-                        frame.right() - inside.right(), frame.bottom() - inside.bottom());
-    };
-    if (!margins(window).isNull()) {
-        return margins(window);
+    if (!marginsOf(window).isNull()) {
+        return marginsOf(window);
     }
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible()) {
-            return margins(*other);
+            return marginsOf(*other);
         }
     }
     return {};
@@ -56,6 +58,28 @@ bool isOwnWindow(const QWidget& widget) {
     return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog);
 }
 
+// Fits a window again once the window manager has put its frame around it.
+class FrameWatcher final : public QObject {
+public:
+    explicit FrameWatcher(QWidget& window) : QObject(&window), window_(window) {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_.isVisible()) {
+            if (!marginsOf(window_).isNull()) {
+                fitOnScreen(window_);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 class ScreenKeeper final : public QObject {
 public:
     using QObject::QObject;
@@ -66,7 +90,11 @@ protected:
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto& widget = static_cast<QWidget&>(*watched);
             if (isOwnWindow(widget)) {
+                const bool frameKnown = !marginsOf(widget).isNull();
                 fitOnScreen(widget);
+                if (!frameKnown && widget.windowHandle() != nullptr) {
+                    new FrameWatcher(widget);
+                }
             }
         }
         return false;
