@@ -15,6 +15,12 @@ class LastColumnFit final : public QObject {
 public:
     explicit LastColumnFit(QTreeView& list) : QObject(&list), list_(list) {
         list.viewport()->installEventFilter(this);
+        // Widths set while the list is narrower than designed must not overflow it.
+        connect(list.header(), &QHeaderView::sectionResized, this, [this] {
+            if (list_.header()->length() > list_.viewport()->width()) {
+                fit();
+            }
+        });
     }
 
 protected:

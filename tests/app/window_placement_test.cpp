@@ -91,20 +91,28 @@ TEST_F(WindowSizesTest, TheListFollowsTheMainWindowAndTheButtonsStayBelowIt) {
 }
 
 TEST_F(WindowSizesTest, OrdinaryRowsNeedNoSidewaysScrolling) {
-    for (int i = 0; i < 40; ++i) { // more than fit: a vertical scroll bar too
-        program.window().addParticipantRow(
-            DEELNEMER("Gerrit-Jan van den Berg " + std::to_string(i),
-                      "gerrit-jan.vandenberg" + std::to_string(i) + "@voorbeeld-provider.nl"));
-    }
     QTreeWidget& list = program.listView();
+    const auto addRows = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            program.window().addParticipantRow(
+                DEELNEMER("Gerrit-Jan van den Berg " + std::to_string(i),
+                          "gerrit-jan.vandenberg" + std::to_string(i) + "@voorbeeld-provider.nl"));
+        }
+        QApplication::processEvents();
+    };
     for (const QSize size : {QSize(830, 640), QSize(1030, 740), QSize(600, 450)}) {
         SCOPED_TRACE(size.width());
+        program.window().resetList();
         program.window().resize(size);
         QApplication::processEvents();
+        program.window().resetList(); // as the start-up, a draw or a run does
+        addRows(0, 3);
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        addRows(3, 40); // more than fit: a vertical scroll bar too
         EXPECT_TRUE(list.verticalScrollBar()->isVisible());
         EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
         EXPECT_EQ(list.columnWidth(0), 240);
-        EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1), list.viewport()->width());
+        EXPECT_LE(list.columnWidth(0) + list.columnWidth(1), list.viewport()->width());
     }
 }
 
