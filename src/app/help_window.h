@@ -4,7 +4,7 @@
 
 namespace briefels {
 
-// The program's help text, in a window beside the main window.
+// The program's help text, in a window of its own over the main window.
 class HelpWindow final : public QWidget {
     Q_OBJECT
 

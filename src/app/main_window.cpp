@@ -5,8 +5,10 @@
 #include "data_module.h"
 #include "draw.h"
 #include "guarded_handler.h"
+#include "guidance_texts.h"
 #include "help_window.h"
 #include "last_column_fit.h"
+#include "list_hint.h"
 #include "lot_preview.h"
 #include "message_preview.h"
 #include "participants_dialog.h"
@@ -59,6 +61,7 @@ TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     createMenu();
     createControls();
     resetList();
+    showParticipantsHint();
     centreOnScreen(*this);
 }
 
@@ -123,6 +126,9 @@ void TForm1::createControls() {
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(false);
     fitLastColumnToWidth(*ListView1);
+    participantsHint_ = new ListHint(
+        QStringLiteral("Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)"), *ListView1);
+    participantsHint_->setObjectName(QStringLiteral("participantsHint"));
 
     btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
     btnTrek->setObjectName(QStringLiteral("btnTrek"));
@@ -172,6 +178,11 @@ void TForm1::setProgressText(const std::string& text) {
     progressLabel_->setText(QString::fromStdString(text));
     progressLabel_->setVisible(!text.empty());
     StatusBar1->repaint();
+}
+
+// Until a draw is possible the empty list says where participants are added.
+void TForm1::showParticipantsHint() {
+    participantsHint_->setVisible(state_.deelnemerLijst.size() < minimumDeelnemers);
 }
 
 void TForm1::setTrekEnabled(bool enabled) {
@@ -227,12 +238,18 @@ void TForm1::FormActivate() {
     client.MailAgent = mailAgent;
     loadSettings(state_, *this);
     const Settings& settings = state_.settings;
+    bool openSettings = false;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
-        showModal(*dialogs_.settingsReminder);
+        openSettings = showModal(*dialogs_.settingsReminder) == TForm4::OpenSettings;
     } else {
         configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
+    // Asked for in the reminder; opened once the start-up is complete.
+    if (openSettings) {
+        smtpExecute();
+    }
 }
 
 void TForm1::debugLoggingLoaded(bool debugLogging) {
@@ -249,6 +266,10 @@ void TForm1::btnTrekClick() {
     setProgressText("");
     setMislukt({});
     trekBriefels(state_, *this);
+    // Only a draw that succeeded enables sending; the text tells nothing of its result.
+    if (btnStuur->isEnabled()) {
+        setProgressText(drawReadyText(state_.deelnemerLijst.size()));
+    }
 }
 
 void TForm1::btnStuurClick() {
@@ -304,11 +325,15 @@ void TForm1::deelnemersExecute() {
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
 }
 
 void TForm1::HelpContents1Execute() {
     if (!helpWindow_) {
         helpWindow_ = new HelpWindow(this);
+    }
+    if (!helpWindow_->isVisible()) {
+        centreOver(*helpWindow_, *this);
     }
     helpWindow_->show();
     helpWindow_->raise();

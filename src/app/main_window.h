@@ -20,6 +20,7 @@ namespace briefels {
 
 struct AppState;
 class HelpWindow;
+class ListHint;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -63,6 +64,7 @@ protected:
 private:
     void createMenu();
     void createControls();
+    void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
@@ -94,6 +96,7 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    ListHint* participantsHint_;
     QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
     std::vector<std::size_t> mislukt_;

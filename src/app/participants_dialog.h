@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class QTableWidgetItem;
 
 namespace briefels {
 
@@ -47,7 +48,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormActivate();
@@ -67,6 +67,17 @@ private:
 
     // Shows werkLijst in the grid, with the entry row below it.
     void fillGrid();
+
+    bool insertSavedRow();
+    bool deleteRow();
+
+    void createRowButtons();
+    void showRowButtons();
+    void showParticipantCount();
+    void explainMove(bool allowed);
+    void markAddress(QTableWidgetItem* item);
+    bool confirmDoubtfulAddresses();
+
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
@@ -83,6 +94,10 @@ private:
     QPushButton* btnOk;
     QPushButton* btnImport;
     QStatusBar* StatusBar1;
+    QPushButton* btnRijInvoegen;
+    QPushButton* btnRijVerwijderen;
+    QLabel* participantCount;
+    QString moveRefusal; // the status bar's text while it explains a refused move
     QLabel* progressLabel_;
     MailMessage Bericht;
 

@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "guarded_handler.h"
 #include "smtp_configuration.h"
+#include "system_colours.h"
 #include "text_helpers.h"
 
 #include <array>
@@ -24,9 +25,6 @@ namespace {
 
 constexpr int fieldHeight = 24;
 constexpr int buttonHeight = 25;
-
-// The usual colour of an inactive window's border: log-in fields not in use.
-const QColor inactiveBorderColour(0xF4, 0xF7, 0xFC);
 
 QFont arial() {
     return QFont(QStringLiteral("Arial"));
@@ -155,18 +153,35 @@ void TForm2::done(int result) {
 void TForm2::setLoginGroup(bool ticked) {
     const Settings& settings = state_.settings;
     GroupBox1->setEnabled(ticked);
-    const QColor colour =
-        ticked ? QApplication::palette(Gebruiker).color(QPalette::Active, QPalette::Base)
-               : inactiveBorderColour;
-    setBaseColour(Gebruiker, colour);
-    setBaseColour(Wachtwoord, colour);
+    setLoginColours(ticked);
     Gebruiker->setText(ticked ? qText(settings.smtpGebruikersNaam) : QString());
     Wachtwoord->setText(ticked ? qText(settings.smtpWachtwoord) : QString());
 }
 
+void TForm2::setLoginColours(bool ticked) {
+    const QPalette theme = QApplication::palette(Gebruiker);
+    const QColor colour =
+        ticked ? theme.color(QPalette::Active, QPalette::Base) : inactiveBorderColour(theme);
+    setBaseColour(Gebruiker, colour);
+    setBaseColour(Wachtwoord, colour);
+}
+
+// The log-in fields' colours are set by hand, so they follow a change of theme by hand.
+void TForm2::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        setLoginColours(Inloggen->isChecked());
+    }
+}
+
+// While the test ran, the focus left the disabled Test button for the next
+// field; it comes back, or the next keystroke would replace that field's text.
 void TForm2::setTestButtonsEnabled(bool enabled) {
     btnOk->setEnabled(enabled);
     btnTest->setEnabled(enabled);
+    if (enabled) {
+        btnTest->setFocus();
+    }
 }
 
 void TForm2::setProgressText(const std::string& text) {

@@ -33,10 +33,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createControls();
     void setLoginGroup(bool ticked);
+    void setLoginColours(bool ticked);
     void setTestButtonsEnabled(bool enabled) override;
     void setProgressText(const std::string& text) override;
 

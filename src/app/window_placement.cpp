@@ -110,6 +110,13 @@ void centreOnScreen(QWidget& window) {
     window.move(placed.topLeft());
 }
 
+void centreOver(QWidget& window, const QWidget& other) {
+    // The client areas: their frames are alike, and one not yet shown has none yet.
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(other.geometry().center());
+    window.setGeometry(placed);
+}
+
 QRect fittedFrame(const QRect& frame, const QRect& available, const QSize& smallest) {
     const QSize size = frame.size().boundedTo(available.size()).expandedTo(smallest);
     return {fittedStart(frame.left(), size.width(), available.left(), available.width()),

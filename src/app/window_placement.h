@@ -10,6 +10,9 @@ namespace briefels {
 // Places a window in the middle of the screen it is on.
 void centreOnScreen(QWidget& window);
 
+// Places a window over the middle of another one.
+void centreOver(QWidget& window, const QWidget& other);
+
 // The frame of a window moved, and shrunk as far as the smallest size allows,
 // so that it lies within the available area. A window larger than the area
 // keeps its top left corner in it, so that its title bar stays in reach.

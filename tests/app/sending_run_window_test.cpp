@@ -76,14 +76,16 @@ TEST_F(SendingRunWindowTest, TheRunsCountStaysUntilTheNextDrawOrEdit) {
     struct Case {
         const char* action;
         std::function<void()> act;
+        QString textAfter; // the draw says it is ready instead
     };
     const Case cases[] = {
-        {"draw", [this] { draw(); }},
+        {"draw", [this] { draw(); }, QStringLiteral("3 briefels getrokken, klaar om te versturen")},
         {"participants editor",
          [this] {
              program.dialogs.expectAndAccept();
              program.trigger("deelnemers");
-         }},
+         },
+         QString()},
     };
     startWith("");
     for (const Case& c : cases) {
@@ -97,7 +99,7 @@ TEST_F(SendingRunWindowTest, TheRunsCountStaysUntilTheNextDrawOrEdit) {
         program.trigger("About");
         EXPECT_EQ(progressText(), QStringLiteral("3 verstuurd, 0 mislukt"));
         c.act();
-        EXPECT_TRUE(progressText().isEmpty());
+        EXPECT_EQ(progressText(), c.textAfter);
     }
 }
 
