@@ -83,6 +83,13 @@ protected:
 
     ~WorkerThreadRunnerTest() override { setBlockingRunner(std::move(previousRunner_)); }
 
+    // A server that takes the connection and never says a word.
+    static test::SmtpServerOptions silentAtGreeting() {
+        test::SmtpServerOptions options;
+        options.silentAt = test::SmtpServerOptions::Silence::Greeting;
+        return options;
+    }
+
     void startAndDraw(int port) { startAndDraw(program, port); }
 
     void startAndDraw(test::ProgramUnderTest& target, int port) {
@@ -155,9 +162,7 @@ TEST_F(WorkerThreadRunnerTest, TheWorkRunsElsewhereAndItsErrorComesBackHere) {
 }
 
 TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer) {
-    test::SmtpServerOptions silent;
-    silent.silentAt = test::SmtpServerOptions::Silence::Greeting;
-    std::optional<test::SmtpTestServer> server(silent);
+    std::optional<test::SmtpTestServer> server(silentAtGreeting());
     startAndDraw(server->port());
     int boxesOffTheWindowThread = 0;
     program.messages.onMessage = [&](const test::MessageRecorder::Entry&) {
@@ -185,24 +190,23 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
 }
 
 TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
-    test::SmtpTestServer server;
-    startAndDraw(server.port());
+    std::optional<test::SmtpTestServer> server(silentAtGreeting());
+    startAndDraw(server->port());
     QPushButton& trek = program.button("btnTrek");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
-    bool queued = false;
     duringCall = [&] {
-        if (!queued) {
-            queued = true;
+        if (server) {
             queueClick(trek);                         // off now, on once the run is over
             queueKey(Qt::Key_D, Qt::ControlModifier); // the participants editor
+            server.reset();                           // the run may go on
         }
     };
     send(program);
     duringCall = nullptr;
     QCoreApplication::processEvents();
 
-    EXPECT_TRUE(queued);
-    EXPECT_EQ(server.waitForMessages(3).size(), 3u);
+    EXPECT_FALSE(server.has_value()); // the input came while a session waited
+    EXPECT_EQ(log().size(), 3u);
     EXPECT_EQ(draws, 1);
     EXPECT_TRUE(trek.isEnabled());
     EXPECT_TRUE(program.dialogs.shown().empty());
@@ -219,9 +223,7 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
 
 // As when the desktop session ends: the event loops stop, the calls do not.
 TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesBeforeTheProgramEnds) {
-    test::SmtpServerOptions silent;
-    silent.silentAt = test::SmtpServerOptions::Silence::Greeting;
-    const test::SmtpTestServer silentServer(silent);
+    const test::SmtpTestServer silentServer(silentAtGreeting());
     const test::SmtpTestServer server;
     test::ProgramUnderTest quick(silentServer.clientOptions()); // gives up after a second
     startAndDraw(quick, silentServer.port());
