@@ -8,7 +8,8 @@
 
 namespace briefels {
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(const std::string& filesFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Help bij Briefels"));
     resize(680, 600);
@@ -17,7 +18,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     browser->setObjectName(QStringLiteral("HelpText"));
     QFile page(QStringLiteral(":/help/briefels_help.html"));
     if (page.open(QIODevice::ReadOnly)) {
-        browser->setHtml(QString::fromUtf8(page.readAll()));
+        const QString folder = QString::fromStdString(filesFolder).toHtmlEscaped();
+        browser->setHtml(
+            QString::fromUtf8(page.readAll()).replace(QStringLiteral("{map}"), folder));
     }
 
     auto* layout = new QVBoxLayout(this);

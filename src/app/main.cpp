@@ -8,6 +8,8 @@
 #include "smtp_library.h"
 #include "worker_thread_runner.h"
 
+#include <QStandardPaths>
+
 int main(int argc, char** argv) {
     using namespace briefels;
 
@@ -18,7 +20,10 @@ int main(int argc, char** argv) {
 
     runGuarded([&app] {
         const SmtpLibrary smtpLibrary; // once, before any other thread exists
-        AppState state(AppFiles(QCoreApplication::applicationFilePath().toStdString()));
+        AppState state(AppFiles::forExecutable(
+            QCoreApplication::applicationFilePath().toStdString(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
+        state.files.prepareFolder();
         Program program(state);
         program.mainWindow().show();
         app.exec();

@@ -11,6 +11,7 @@
 #include "list_hint.h"
 #include "lot_preview.h"
 #include "message_preview.h"
+#include "open_with_desktop.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
 #include "pixel_font.h"
@@ -20,7 +21,10 @@
 #include "show_modal.h"
 #include "smtp_configuration.h"
 #include "smtp_settings_dialog.h"
+#include "user_message.h"
 #include "window_placement.h"
+
+#include <filesystem>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -89,6 +93,13 @@ void TForm1::createMenu() {
         addItem(bestand, QStringLiteral("opnieuw"),
                 QStringLiteral("&Mislukte briefels opnieuw sturen"), &TForm1::opnieuwExecute);
     opnieuw_->setEnabled(false);
+    bestand->addSeparator();
+    addItem(bestand, QStringLiteral("openFolder"), QStringLiteral("Map met &bestanden openen"),
+            &TForm1::openFolderExecute);
+    addItem(bestand, QStringLiteral("editTemplate"), QStringLiteral("&Sjabloon bewerken"),
+            &TForm1::editTemplateExecute);
+    addItem(bestand, QStringLiteral("openLog"), QStringLiteral("&Logbestand openen"),
+            &TForm1::openLogExecute);
     bestand->addSeparator();
     QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
                             &TForm1::FileExit1Execute);
@@ -308,6 +319,24 @@ void TForm1::opnieuwExecute() {
     opnieuw_->setEnabled(!mislukt_.empty());
 }
 
+void TForm1::openFolderExecute() {
+    openWithDesktop(state_.files.folder());
+}
+
+void TForm1::editTemplateExecute() {
+    state_.files.createTemplateIfMissing();
+    openWithDesktop(state_.files.templateFile());
+}
+
+void TForm1::openLogExecute() {
+    const std::string log = state_.files.logFile();
+    if (!std::filesystem::exists(log)) {
+        ShowMessage("Er is nog geen logbestand: " + log);
+        return;
+    }
+    openWithDesktop(log);
+}
+
 void TForm1::FileExit1Execute() {
     close();
 }
@@ -330,7 +359,7 @@ void TForm1::deelnemersExecute() {
 
 void TForm1::HelpContents1Execute() {
     if (!helpWindow_) {
-        helpWindow_ = new HelpWindow(this);
+        helpWindow_ = new HelpWindow(state_.files.folder(), this);
     }
     if (!helpWindow_->isVisible()) {
         centreOver(*helpWindow_, *this);

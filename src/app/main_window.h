@@ -70,6 +70,9 @@ private:
     void FormActivate();
     void voorbeeldExecute();
     void opnieuwExecute();
+    void openFolderExecute();
+    void editTemplateExecute();
+    void openLogExecute();
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();

@@ -107,7 +107,7 @@ TEST(InformationDialogsTest, RemindersBackgroundStaysReadableOnADarkTheme) {
 }
 
 TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
-    TAboutBox dialog;
+    TAboutBox dialog("/home/jan/.local/share/Briefels");
     const auto label = [&](const char* name) {
         return dialog.findChild<QLabel*>(QString::fromUtf8(name))->text().toStdString();
     };
@@ -117,6 +117,8 @@ TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
     EXPECT_EQ(label("Version"), "versie 0.5.1.3");
     EXPECT_FALSE(label("Copyright").empty());
     EXPECT_FALSE(label("Comments").empty());
+    EXPECT_EQ(label("FilesFolder"), "Bestanden: /home/jan/.local/share/Briefels");
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
 
     test::ModalDialogDriver driver;
     driver.expect([&](QWidget&) {
