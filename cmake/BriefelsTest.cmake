@@ -24,5 +24,5 @@ function(briefels_add_test name)
     target_link_libraries(${name} PRIVATE briefels_test_support ${ARG_LIBS})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};BRIEFELS_TEST_PYTHON=/usr/bin/python3")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
 endfunction()
