@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "exception.h"
+#include "exclusions.h"
 #include "ini_file.h"
 #include "text_helpers.h"
 
@@ -63,6 +64,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
         }
     }
     state.deelnemersAantal = static_cast<int>(state.deelnemerLijst.size());
+    state.uitsluitingen = readExclusions(ini);
 }
 
 void storeSmtpSettings(const AppState& state) {

@@ -97,6 +97,7 @@ public:
         setOption(curl, CURLOPT_READDATA, this);
     }
 
+    // The cleanup sends QUIT and waits for the answer.
     ~Connection() {
         // A server that still owes a reply gets no QUIT wait.
         if (awaitingReply_) {
