@@ -1,10 +1,11 @@
 include(GoogleTest)
 
-# briefels_add_test(<name> SOURCES <files…> [LIBS <targets…>] [GUI])
+# briefels_add_test(<name> SOURCES <files…> [LIBS <targets…>] [GUI] [ENVIRONMENT <VAR=value…>])
 # One test program; each of its test cases becomes a CTest test. GUI tests get a
 # QApplication on the offscreen platform, so they run without a display.
+# ENVIRONMENT adds variables for the program's runs (LD_PRELOAD of a fault shim).
 function(briefels_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_GUI)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -13,7 +14,9 @@ function(briefels_add_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     target_link_libraries(${name} PRIVATE briefels_test_support ${ARG_LIBS})
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRIEFELS_TEST_PYTHON=/usr/bin/python3")
+    # Through env: CMake 3.25's PRE_TEST discovery keeps only the first
+    # variable of an ENVIRONMENT test property.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "env;QT_QPA_PLATFORM=offscreen;BRIEFELS_TEST_PYTHON=/usr/bin/python3;${ARG_ENVIRONMENT}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

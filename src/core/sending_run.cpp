@@ -29,7 +29,15 @@ void stuurBriefels(AppState& state, SmtpClient& client, MailMessage& bericht, Ma
         for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
             view.addParticipantRow(deelnemer);
             view.setStatusText("Bezig met het bouwen van het bericht voor " + deelnemer.naam);
-            const auto sjabloon = composeLotMessage(bericht, deelnemer, state);
+            std::unique_ptr<IFILE> sjabloon;
+            try {
+                sjabloon = composeLotMessage(bericht, deelnemer, state);
+            } catch (const ReadError&) {
+                // A template cut short by a read error must not go out.
+                log.WriteLine("FOUT: Verzenden naar " + recipient(deelnemer));
+                view.setStatusText("");
+                continue;
+            }
             view.setStatusText("Bezig met het verzenden van het bericht voor " + deelnemer.naam);
             SMTPMSG session(client, smtpConnectTimeoutMs);
             try {
