@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 namespace briefels {
 
@@ -45,7 +46,7 @@ INIFILE::INIFILE(const std::string& fileName) {
     std::string content;
     unreadable_ = file.valid() ? !readToEnd(file.get(), content) : errno != ENOENT;
     if (!unreadable_) {
-        document_ = ProfileDocument(content);
+        document_ = ProfileDocument(std::move(content));
     }
     fileName_ = fileName;
 }

@@ -1,5 +1,7 @@
 #include "profile_document.h"
 
+#include <algorithm>
+
 namespace briefels {
 
 namespace {
@@ -15,14 +17,8 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::string folded(std::string_view name) {
-    std::string result(name);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-    }
-    return result;
+char folded(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 // The section name of a "[name]" line.
@@ -35,55 +31,85 @@ std::optional<std::string_view> sectionName(std::string_view line) {
     return trimBlanks(line.substr(1, close - 1));
 }
 
-bool hasAny(std::string_view text, std::string_view characters) {
-    return text.find_first_of(characters) != std::string_view::npos;
+bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// A line break or the one other character. A plain loop: find_first_of calls
+// memchr once per byte of the text.
+bool holdsLineBreakOr(std::string_view text, char other) {
+    for (const char c : text) {
+        if (isLineBreak(c) || c == other) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
-ProfileDocument::ProfileDocument(std::string_view text) {
+std::size_t ProfileDocument::FoldedHash::operator()(std::string_view name) const {
+    std::size_t hash = 14695981039346656037u; // FNV-1a
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(folded(c))) * 1099511628211u;
+    }
+    return hash;
+}
+
+bool ProfileDocument::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
+}
+
+ProfileDocument::ProfileDocument(std::string content) {
+    const std::string_view text = stored(std::move(content));
     if (text.find("\r\n") != std::string_view::npos) {
         lineEnd_ = "\r\n";
     }
     sections_.emplace_back();
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+        std::size_t end = start;
+        while (end < text.size() && !isLineBreak(text[end])) {
+            ++end;
         }
         const std::string_view line = text.substr(start, end - start);
         if (sectionName(line)) {
-            sections_.emplace_back().header = std::string(line);
+            sections_.emplace_back().header = line;
         } else {
-            addLine(sections_.back(), std::string(line));
+            addLine(sections_.back(), line);
         }
         start = end + ((text.compare(end, 2, "\r\n") == 0) ? 2 : 1);
     }
     indexSections();
 }
 
-void ProfileDocument::addLine(Section& section, std::string line) {
+std::string_view ProfileDocument::stored(std::string line) {
+    return storage_.emplace_back(std::move(line));
+}
+
+void ProfileDocument::addLine(Section& section, std::string_view line) {
     const std::size_t index = section.lines.size();
-    if (const std::size_t equals = line.find('='); equals != std::string::npos) {
-        section.keyLines.try_emplace(folded(trimBlanks(std::string_view(line).substr(0, equals))),
-                                     index);
+    bool first = false;
+    if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+        first = section.keyLines.try_emplace(trimBlanks(line.substr(0, equals)), index).second;
     }
     if (!trimBlanks(line).empty()) {
         section.insertAt = index + 1;
     }
-    section.lines.push_back(std::move(line));
+    section.lines.push_back({line, first});
 }
 
 void ProfileDocument::indexSections() {
     firstSection_.clear();
     for (std::size_t i = 1; i < sections_.size(); ++i) {
-        firstSection_.try_emplace(folded(*sectionName(*sections_[i].header)), i);
+        firstSection_.try_emplace(*sectionName(*sections_[i].header), i);
     }
 }
 
 const ProfileDocument::Section* ProfileDocument::find(std::string_view section) const {
-    const auto found = firstSection_.find(folded(section));
+    const auto found = firstSection_.find(section);
     return found == firstSection_.end() ? nullptr : &sections_[found->second];
 }
 
@@ -93,29 +119,21 @@ std::optional<std::string_view> ProfileDocument::value(std::string_view section,
     if (found == nullptr) {
         return std::nullopt;
     }
-    const auto line = found->keyLines.find(folded(key));
+    const auto line = found->keyLines.find(key);
     if (line == found->keyLines.end()) {
         return std::nullopt;
     }
-    const std::string_view text = found->lines[line->second];
+    const std::string_view text = found->lines[line->second].text;
     return text.substr(text.find('=') + 1);
 }
 
 std::vector<std::string> ProfileDocument::keys(std::string_view section) const {
     std::vector<std::string> result;
-    const Section* found = find(section);
-    if (found == nullptr) {
-        return result;
-    }
-    for (std::size_t i = 0; i < found->lines.size(); ++i) {
-        const std::string_view line = found->lines[i];
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = trimBlanks(line.substr(0, equals));
-        if (found->keyLines.at(folded(key)) == i) {
-            result.emplace_back(key);
+    if (const Section* found = find(section)) {
+        for (const Line& line : found->lines) {
+            if (line.firstOfItsKey) {
+                result.emplace_back(trimBlanks(line.text.substr(0, line.text.find('='))));
+            }
         }
     }
     return result;
@@ -123,40 +141,38 @@ std::vector<std::string> ProfileDocument::keys(std::string_view section) const {
 
 bool ProfileDocument::storable(std::string_view section, std::string_view key,
                                std::string_view value) {
-    const bool sectionFits = !hasAny(section, "\r\n]") && trimBlanks(section) == section;
-    const bool keyFits =
-        !hasAny(key, "\r\n=") && trimBlanks(key) == key && (key.empty() || key.front() != '[');
-    return sectionFits && keyFits && !hasAny(value, "\r\n");
+    const bool sectionFits = !holdsLineBreakOr(section, ']') && trimBlanks(section) == section;
+    const bool keyFits = !holdsLineBreakOr(key, '=') && trimBlanks(key) == key &&
+                         (key.empty() || key.front() != '[');
+    return sectionFits && keyFits && !holdsLineBreakOr(value, '\n');
 }
 
 void ProfileDocument::setValue(std::string_view section, std::string_view key,
                                std::string_view value) {
-    std::string line = std::string(key) + "=" + std::string(value);
-    const auto found = firstSection_.find(folded(section));
+    const std::string_view line = stored(std::string(key) + "=" + std::string(value));
+    const auto found = firstSection_.find(section);
     if (found == firstSection_.end()) {
         Section& added = sections_.emplace_back();
-        added.header = "[" + std::string(section) + "]";
-        addLine(added, std::move(line));
-        firstSection_.emplace(folded(section), sections_.size() - 1);
+        added.header = stored("[" + std::string(section) + "]");
+        addLine(added, line);
+        firstSection_.emplace(*sectionName(*added.header), sections_.size() - 1);
         return;
     }
     Section& target = sections_[found->second];
-    if (const auto existing = target.keyLines.find(folded(key));
-        existing != target.keyLines.end()) {
-        target.lines[existing->second] = std::move(line);
+    if (const auto existing = target.keyLines.find(key); existing != target.keyLines.end()) {
+        target.lines[existing->second].text = line;
         return;
     }
     // Only blank lines follow the insertion point, so no key line moves.
-    target.lines.insert(target.lines.begin() + std::ptrdiff_t(target.insertAt), std::move(line));
-    target.keyLines.emplace(folded(key), target.insertAt);
+    target.lines.insert(target.lines.begin() + std::ptrdiff_t(target.insertAt), {line, true});
+    target.keyLines.emplace(line.substr(0, key.size()), target.insertAt);
     ++target.insertAt;
 }
 
 bool ProfileDocument::eraseSection(std::string_view section) {
-    const std::string name = folded(section);
     const auto before = sections_.size();
     std::erase_if(sections_, [&](const Section& s) {
-        return s.header && folded(*sectionName(*s.header)) == name;
+        return s.header && FoldedEqual()(*sectionName(*s.header), section);
     });
     if (sections_.size() == before) {
         return false;
@@ -167,6 +183,7 @@ bool ProfileDocument::eraseSection(std::string_view section) {
 
 std::string ProfileDocument::text() const {
     std::string result;
+    result.reserve(storage_.front().size() + 64);
     const auto append = [&](std::string_view line) {
         result += line;
         result += lineEnd_;
@@ -175,8 +192,8 @@ std::string ProfileDocument::text() const {
         if (section.header) {
             append(*section.header);
         }
-        for (const std::string& line : section.lines) {
-            append(line);
+        for (const Line& line : section.lines) {
+            append(line.text);
         }
     }
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,11 @@ namespace briefels {
 // size of what they touch, so a whole file loads and stores in linear time.
 class ProfileDocument {
 public:
-    explicit ProfileDocument(std::string_view text = {});
+    explicit ProfileDocument(std::string text = {});
+    ProfileDocument(ProfileDocument&&) noexcept = default;
+    ProfileDocument& operator=(ProfileDocument&&) noexcept = default;
+    ProfileDocument(const ProfileDocument&) = delete; // its lines point into its own storage
+    ProfileDocument& operator=(const ProfileDocument&) = delete;
 
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
 
@@ -40,19 +45,37 @@ public:
     std::string text() const;
 
 private:
+    // Names compare and hash without regard to ASCII case. The views point
+    // into storage_, so they stay valid.
+    struct FoldedHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual>;
+
+    struct Line {
+        std::string_view text;
+        bool firstOfItsKey = false; // the key line that counts
+    };
     struct Section {
-        std::optional<std::string> header; // none for the lines before the first section
-        std::vector<std::string> lines;
-        std::unordered_map<std::string, std::size_t> keyLines; // folded key name -> line
-        std::size_t insertAt = 0;                              // after the last non-blank line
+        std::optional<std::string_view> header; // none for the lines before the first section
+        std::vector<Line> lines;
+        NameIndex keyLines;       // key name -> line
+        std::size_t insertAt = 0; // after the last non-blank line
     };
 
     const Section* find(std::string_view section) const;
     void indexSections();
-    static void addLine(Section& section, std::string line);
+    static void addLine(Section& section, std::string_view line);
+    std::string_view stored(std::string line);
 
+    // The file as read and every line written since; a deque, so that the
+    // lines' views stay valid as it grows.
+    std::deque<std::string> storage_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> firstSection_; // folded name -> index
+    NameIndex firstSection_; // section name -> index
     std::string lineEnd_ = "\n";
 };
 
