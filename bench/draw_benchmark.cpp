@@ -1,73 +1,86 @@
-// How long a draw keeps the main window busy, for ordinary lists and for lists
-// whose names repeat so much that the search gives up. Prints the figures.
+// How long a draw keeps the main window busy, beside the floor of painting the
+// same number of list rows on a bare list view; and how soon a list that cannot
+// be drawn is refused. Prints the figures.
 #include "app_state.h"
 #include "draw.h"
-#include "main_view.h"
+#include "figures.h"
+#include "main_window.h"
+#include "program.h"
+#include "settings_file.h"
 #include "user_message.h"
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QTest>
 #include <QTreeWidget>
-#include <QWindow>
 
 namespace {
 
 using namespace briefels;
+using namespace briefels::bench;
 
-struct Case {
-    const char* what;
+std::vector<std::string> distinct(int count) {
     std::vector<std::string> names;
-};
-
-std::vector<std::string> repeated(const std::string& name, int count) {
-    return std::vector<std::string>(std::size_t(count), name);
-}
-
-std::vector<std::string> distinct(int count, int from = 0) {
-    std::vector<std::string> names;
-    for (int i = from; i < from + count; ++i) {
+    for (int i = 0; i < count; ++i) {
         names.push_back("Deelnemer " + std::to_string(i));
     }
     return names;
 }
 
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+std::vector<std::string> withJans(int jans, int others) {
+    std::vector<std::string> names(std::size_t(jans), "Jan");
+    const auto rest = distinct(others);
+    names.insert(names.end(), rest.begin(), rest.end());
+    return names;
 }
 
-// The main window's list as the draw uses it: each row added is painted at once.
-class ListOnScreen final : public MainView {
+// The main window as the draw sees it, counting the rows it paints.
+class CountingView final : public MainView {
 public:
-    ListOnScreen() {
+    explicit CountingView(MainView& window) : window_(window) {}
+    void resetList() override { window_.resetList(); }
+    void addParticipantRow(const DEELNEMER& d) override {
+        window_.addParticipantRow(d);
+        ++rows;
+    }
+    void setStatusText(const std::string& t) override { window_.setStatusText(t); }
+    void setProgressText(const std::string& t) override { window_.setProgressText(t); }
+    void setTrekEnabled(bool on) override { window_.setTrekEnabled(on); }
+    void setStuurEnabled(bool on) override { window_.setStuurEnabled(on); }
+    void showParticipantsReminder() override {}
+
+    long rows = 0;
+
+private:
+    MainView& window_;
+};
+
+// The floor: a bare list view of the main list's size, each added row painted.
+class BareList {
+public:
+    BareList() {
         list_.setColumnCount(2);
         list_.setUniformRowHeights(true);
         list_.resize(724, 358);
         list_.show();
-        while (!list_.windowHandle() || !list_.windowHandle()->isExposed()) {
-            QApplication::processEvents();
+        (void)QTest::qWaitForWindowExposed(&list_);
+    }
+    void paintRows(long count, const std::vector<std::string>& names) {
+        list_.clear();
+        for (long i = 0; i < count; ++i) {
+            const std::size_t n = std::size_t(i) % names.size();
+            if (n == 0) {
+                list_.clear();
+            }
+            new QTreeWidgetItem(&list_, {QString::fromStdString(names[n]),
+                                         QStringLiteral("x@example.org")});
+            list_.viewport()->repaint();
         }
     }
-    void resetList() override { list_.clear(); }
-    void addParticipantRow(const DEELNEMER& d) override {
-        new QTreeWidgetItem(&list_,
-                            {QString::fromStdString(d.naam), QString::fromStdString(d.email)});
-        list_.viewport()->repaint();
-        ++rowsPainted;
-    }
-    void setStatusText(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void setTrekEnabled(bool) override {}
-    void setStuurEnabled(bool) override {}
-    void showParticipantsReminder() override {}
-
-    long rowsPainted = 0;
 
 private:
     QTreeWidget list_;
@@ -78,32 +91,55 @@ private:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     std::string lastMessage;
     setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
 
+    struct Case {
+        std::string what;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"3 distinct names", distinct(3)},
-        {"40 distinct names", distinct(40)},
         {"99 distinct names", distinct(99)},
-        {"20 x Jan, 20 x Piet", joined(repeated("Jan", 20), repeated("Piet", 20))},
-        {"50 distinct, then 49 x Jan", joined(distinct(50), repeated("Jan", 49))},
+        {"999 distinct names", distinct(999)},
+        {"999 names, 499 of them Jan", withJans(499, 500)},
+        {"999 names, 500 of them Jan (hopeless)", withJans(500, 499)},
     };
     const auto folder = std::filesystem::temp_directory_path();
-    std::printf("%-28s %9s %13s  %s\n", "list", "seconds", "rows painted", "outcome");
+    const std::string executable = (folder / "briefels-draw-bench").string();
+    writeSettingsFile(executable + ".ini", 3);
+    AppState state{AppFiles(executable)};
+    Program program(state);
+    TForm1& window = program.mainWindow();
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    QCoreApplication::sendPostedEvents(); // the start-up sequence
+    BareList bare;
+
+    printHeader("Draw with the main window on screen (offscreen platform)");
     for (const Case& c : cases) {
-        AppState state(AppFiles((folder / "briefels").string()));
-        ListOnScreen window;
+        state.deelnemerLijst.clear();
         for (const std::string& naam : c.names) {
             state.deelnemerLijst.emplace_back(naam, "x@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
-        lastMessage.clear();
-
-        const auto start = std::chrono::steady_clock::now();
-        trekBriefels(state, window);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        std::printf("%-28s %9.3f %13ld  %s\n", c.what, elapsed.count(), window.rowsPainted,
-                    lastMessage.empty() ? "drawn" : "refused");
+        Samples draw;
+        Samples floor;
+        long rows = 0;
+        int refused = 0;
+        for (int run = 0; run < runs; ++run) {
+            state.drawSeed = [run] { return std::uint32_t(run + 1); };
+            CountingView view(window);
+            lastMessage.clear();
+            draw.values.push_back(seconds([&] { trekBriefels(state, view); }));
+            refused += lastMessage.empty() ? 0 : 1;
+            rows += view.rows;
+            floor.values.push_back(seconds([&] { bare.paintRows(view.rows, c.names); }));
+        }
+        const std::string outcome = refused == runs ? "refused" : refused ? "mixed" : "drawn";
+        printRow(c.what + ": " + outcome + ", " + std::to_string(rows / runs) + " rows", draw,
+                 floor);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "error_report.h"
 #include "log_file.h"
+#include "participant_import.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "settings.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -106,6 +108,20 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
         accept();
     });
 
+    btnImport = new QPushButton(QStringLiteral("Importeren…"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setGeometry(606, 40, 130, 25);
+    btnImport->setFont(pixelFont("Arial", 17));
+    connect(btnImport, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btnImportClick(); }); });
+    chooseImportFile_ = [this] {
+        return QFileDialog::getOpenFileName(
+                   this, QStringLiteral("Deelnemers importeren"), QString(),
+                   QStringLiteral("Adresbestanden (*.csv *.vcf *.txt);;CSV-bestanden (*.csv "
+                                  "*.txt);;vCard-bestanden (*.vcf);;Alle bestanden (*)"))
+            .toStdString();
+    };
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
@@ -114,7 +130,8 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(StatusBar1);
 
-    setTabOrder(Grid1, btnTest);
+    setTabOrder(Grid1, btnImport);
+    setTabOrder(btnImport, btnTest);
     setTabOrder(btnTest, btnOk);
 }
 
@@ -140,15 +157,7 @@ void TForm3::FormActivate() {
     Grid1->setColumnWidth(1, 460);
     Grid1->setHorizontalHeaderLabels({QStringLiteral("naam"), QStringLiteral("e-mail")});
     state_.werkLijst = state_.deelnemerLijst;
-    rijAantal = static_cast<int>(state_.werkLijst.size());
-    // A list longer than the grid gets the rows it needs, its entry row included.
-    Grid1->clearCells(std::max(gridRows, rijAantal + 1));
-    int row = 1;
-    for (const DEELNEMER& deelnemer : state_.werkLijst) {
-        Grid1->setCell(0, row, deelnemer.naam);
-        Grid1->setCell(1, row, deelnemer.email);
-        ++row;
-    }
+    fillGrid();
     StatusBar1->clearMessage();
     StatusBar1->repaint();
     // The previous opening's current cell may lie below the new entry row.
@@ -344,9 +353,39 @@ void TForm3::btnTestClick() {
     }
 }
 
+// The participants from the file come after the complete rows; a row that
+// misses its name or address is no participant and makes way for them.
+void TForm3::btnImportClick() {
+    rebuildIfGridFocused();
+    const std::string fileName = chooseImportFile_();
+    if (fileName.empty()) {
+        return;
+    }
+    const ParticipantImport result = importParticipants(fileName, state_.werkLijst);
+    if (!result.deelnemers.empty()) {
+        state_.werkLijst.insert(state_.werkLijst.end(), result.deelnemers.begin(),
+                                result.deelnemers.end());
+        fillGrid();
+        Grid1->setCurrentCellUnchecked(0, rijAantal + 1);
+    }
+    ShowMessage(importSummary(result));
+}
+
 void TForm3::rebuildIfGridFocused() {
     if (Grid1->holdsFocus()) {
         Grid1Exit();
+    }
+}
+
+void TForm3::fillGrid() {
+    rijAantal = static_cast<int>(state_.werkLijst.size());
+    // A list longer than the grid gets the rows it needs, its entry row included.
+    Grid1->clearCells(std::max(gridRows, rijAantal + 1));
+    int row = 1;
+    for (const DEELNEMER& deelnemer : state_.werkLijst) {
+        Grid1->setCell(0, row, deelnemer.naam);
+        Grid1->setCell(1, row, deelnemer.email);
+        ++row;
     }
 }
 

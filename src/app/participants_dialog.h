@@ -2,7 +2,9 @@
 
 #include "mail_message.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <QDialog>
 
@@ -24,12 +26,18 @@ struct LINEBUFFER {
 // The participants editor. Rows 1 to rijAantal of the grid hold the
 // participants, the row below them is the entry row for a new one; the rows
 // further down can't be reached. Edits go to werkLijst; only OK replaces the
-// participant list and stores it. Test mails every participant in the grid.
+// participant list and stores it. Test mails every participant in the grid;
+// Importeren… adds the participants of an address file.
 class TForm3 final : public QDialog {
     Q_OBJECT
 
 public:
+    // Asks for the address file to import; the empty text when none was chosen.
+    using FileChooser = std::function<std::string()>;
+
     TForm3(AppState& state, Tdm& dm, QWidget* parent = nullptr);
+
+    void setImportFileChooser(FileChooser chooser) { chooseImportFile_ = std::move(chooser); }
 
     int participantRows() const { return rijAantal; }
     const std::string& cellBuffer() const { return celBuffer; }
@@ -48,12 +56,15 @@ private:
     void Grid1Exit();
     void btnOkClick();
     void btnTestClick();
+    void btnImportClick();
 
     // A button that acted while the grid kept the keyboard focus has not seen
     // the focus-out rebuild of werkLijst; this runs it. Every button handler
     // that reads werkLijst calls it first.
     void rebuildIfGridFocused();
 
+    // Shows werkLijst in the grid, with the entry row below it.
+    void fillGrid();
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
@@ -62,10 +73,12 @@ private:
 
     AppState& state_;
     Tdm& dm_;
+    FileChooser chooseImportFile_;
 
     ParticipantsGrid* Grid1;
     QPushButton* btnTest;
     QPushButton* btnOk;
+    QPushButton* btnImport;
     QStatusBar* StatusBar1;
     MailMessage Bericht;
 

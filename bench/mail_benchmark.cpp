@@ -1,0 +1,206 @@
+// The sending run of 99 participants against the test SMTP server, beside a bare
+// libcurl loop and Python's smtplib sending the same 99 messages, one session
+// each. Prints the figures.
+#include "app_state.h"
+#include "figures.h"
+#include "lot_message.h"
+#include "main_window.h"
+#include "program.h"
+#include "settings_file.h"
+#include "mime_message.h"
+#include "sending_run.h"
+#include "smtp_test_server.h"
+#include "user_message.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTest>
+#include <curl/curl.h>
+
+namespace {
+
+using namespace briefels;
+using namespace briefels::bench;
+namespace fs = std::filesystem;
+
+constexpr int participants = 99;
+
+// A view that paints nothing: the run's own cost.
+class NoView final : public MainView {
+    void resetList() override {}
+    void addParticipantRow(const DEELNEMER&) override {}
+    void setStatusText(const std::string&) override {}
+    void setProgressText(const std::string&) override {}
+    void setTrekEnabled(bool) override {}
+    void setStuurEnabled(bool) override {}
+    void showParticipantsReminder() override {}
+};
+
+struct Envelope {
+    std::string from;
+    std::string to;
+    std::string bytes;
+};
+
+struct Upload {
+    const std::string* bytes;
+    std::size_t offset = 0;
+};
+
+std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* upload = static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, upload->bytes->size() - upload->offset);
+    std::memcpy(buffer, upload->bytes->data() + upload->offset, n);
+    upload->offset += n;
+    return n;
+}
+
+// The floor: each message in a libcurl session of its own, with the options the
+// program sets that matter on a plain local connection.
+void bareLibcurl(int port, const std::vector<Envelope>& messages) {
+    const std::string url = "smtp://127.0.0.1:" + std::to_string(port) + "/localhost";
+    for (const Envelope& message : messages) {
+        CURL* curl = curl_easy_init();
+        curl_slist* recipients = curl_slist_append(nullptr, ("<" + message.to + ">").c_str());
+        Upload upload{&message.bytes};
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 10L);
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + message.from + ">").c_str());
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+        if (curl_easy_perform(curl) != CURLE_OK) {
+            std::fprintf(stderr, "bare libcurl: a message failed\n");
+        }
+        curl_slist_free_all(recipients);
+        curl_easy_cleanup(curl);
+    }
+}
+
+// The same messages through Python's smtplib; the script times its own loop.
+double pythonSmtplib(int port, const fs::path& folder, const std::vector<Envelope>& messages) {
+    const fs::path script = folder / "send.py";
+    {
+        std::ofstream out(script);
+        out << "import smtplib, sys, time, json\n"
+               "port = int(sys.argv[1]); folder = sys.argv[2]\n"
+               "envelopes = json.load(open(folder + '/envelopes.json'))\n"
+               "bodies = [open(folder + '/m%d.eml' % i, 'rb').read() for i in range(len(envelopes))]\n"
+               "start = time.perf_counter()\n"
+               "for (sender, to), body in zip(envelopes, bodies):\n"
+               "    with smtplib.SMTP('127.0.0.1', port, local_hostname='localhost') as s:\n"
+               "        s.sendmail(sender, [to], body)\n"
+               "print(time.perf_counter() - start)\n";
+        std::ofstream envelopes(folder / "envelopes.json");
+        envelopes << "[";
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            envelopes << (i ? "," : "") << "[\"" << messages[i].from << "\",\"" << messages[i].to
+                      << "\"]";
+            std::ofstream(folder / ("m" + std::to_string(i) + ".eml"), std::ios::binary)
+                << messages[i].bytes;
+        }
+        envelopes << "]";
+    }
+    const std::string command =
+        "/usr/bin/python3 " + script.string() + " " + std::to_string(port) + " " + folder.string();
+    FILE* python = ::popen(command.c_str(), "r");
+    double elapsed = 0;
+    if (python == nullptr || std::fscanf(python, "%lf", &elapsed) != 1) {
+        std::fprintf(stderr, "smtplib did not run\n");
+    }
+    if (python) {
+        ::pclose(python);
+    }
+    return elapsed;
+}
+
+void drawInOrder(AppState& state) {
+    const std::size_t n = state.deelnemerLijst.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const DEELNEMER& lot = state.deelnemerLijst[(i + 1) % n];
+        state.deelnemerLijst[i].getrokkenNaam = lot.naam;
+        state.deelnemerLijst[i].getrokkenEmail = lot.email;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    test::useSmtpLibrary();
+    std::string lastMessage;
+    setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
+
+    const fs::path folder =
+        fs::temp_directory_path() / ("briefels-mail-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    writeSettingsFile((folder / "briefels.ini").string(), 3);
+    AppState state(AppFiles((folder / "briefels").string()));
+    test::SmtpTestServer server;
+    Program program(state);
+    TForm1& window = program.mainWindow();
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    QCoreApplication::sendPostedEvents(); // the start-up sequence
+    Tdm& dm = program.dataModule();
+    dm.IdSmtp1.Host = "127.0.0.1";
+    dm.IdSmtp1.Port = server.port();
+
+    state.deelnemerLijst.clear();
+    for (int i = 0; i < participants; ++i) {
+        state.deelnemerLijst.emplace_back("Deelnemer " + std::to_string(i),
+                                          "deelnemer" + std::to_string(i) + "@example.org");
+    }
+    state.deelnemersAantal = participants;
+    drawInOrder(state);
+    std::ofstream(state.files.templateFile(), std::ios::binary)
+        << "Beste {naam},\r\n\r\nJij hebt {briefel} getrokken.\r\n\r\nSint\r\n";
+
+    std::vector<Envelope> messages;
+    for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+        MailMessage bericht;
+        composeLotMessage(bericht, deelnemer, state);
+        messages.push_back({bericht.From.Address, deelnemer.email,
+                            mimeMessage(bericht, mailAgent, QDateTime::currentDateTime(),
+                                        newMessageId(bericht.From.Address))});
+    }
+
+    MailMessage bericht;
+    NoView noView;
+
+    Samples quiet, painted, bare, python;
+    for (int run = 0; run < runs; ++run) {
+        quiet.values.push_back(seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, noView); }));
+        painted.values.push_back(
+            seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, window); }));
+        bare.values.push_back(seconds([&] { bareLibcurl(server.port(), messages); }));
+        python.values.push_back(pythonSmtplib(server.port(), folder, messages));
+    }
+    const std::size_t expected = std::size_t(4 * runs * participants);
+    if (server.waitForMessages(expected).size() != expected) {
+        std::fprintf(stderr, "not every message arrived\n");
+    }
+
+    printHeader("Sending run of 99 messages, one SMTP session each");
+    printRow("sending run, a view that paints nothing", quiet, bare);
+    printRow("sending run, the main window (offscreen)", painted, bare);
+    printRow("sending run, a view that paints nothing", quiet, python);
+    printRow("bare libcurl loop vs Python smtplib", bare, python);
+    fs::remove_all(folder);
+    return lastMessage.empty() ? 0 : (std::printf("message shown: %s\n", lastMessage.c_str()), 1);
+}

@@ -1,0 +1,163 @@
+#include "app_state.h"
+#include "data_module.h"
+#include "message_recorder.h"
+#include "participants_dialog.h"
+#include "participants_grid.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Rows = std::vector<std::string>; // "naam|email" each
+
+Rows rowsOf(const DeelnemerLijst& list) {
+    Rows rows;
+    for (const DEELNEMER& deelnemer : list) {
+        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
+    }
+    return rows;
+}
+
+class ImportWindowTest : public ::testing::Test {
+protected:
+    ImportWindowTest() : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {
+        for (const char* naam : {"Anna", "Bert", "Cees"}) {
+            state.deelnemerLijst.emplace_back(naam, std::string(naam) + "@x.nl");
+        }
+        storeParticipants(state);
+        storedBefore = test::readFile(state.files.settingsFile());
+        dialog.setImportFileChooser([this] {
+            ++choices;
+            return chosenFile;
+        });
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QApplication::processEvents();
+    }
+
+    ~ImportWindowTest() override { dialog.hide(); }
+
+    ParticipantsGrid& grid() { return *dialog.findChild<ParticipantsGrid*>("Grid1"); }
+    QPushButton& button(const char* name) { return *dialog.findChild<QPushButton*>(name); }
+
+    void type(const std::vector<std::string>& steps) {
+        for (const std::string& step : steps) {
+            if (step == "Tab" || step == "Return") {
+                QTest::keyClick(QApplication::focusWidget(),
+                                step == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+            } else if (step == "Ctrl+End") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            } else {
+                // One by one: the first character opens the cell editor.
+                for (const char ch : step) {
+                    QTest::keyClick(QApplication::focusWidget(), ch);
+                }
+            }
+        }
+    }
+
+    // Rows 1 onward up to the last one with any text.
+    Rows gridRows() {
+        Rows rows;
+        for (int row = 1; row <= grid().lastRow(); ++row) {
+            rows.push_back(grid().cell(0, row) + "|" + grid().cell(1, row));
+        }
+        while (!rows.empty() && rows.back() == "|") {
+            rows.pop_back();
+        }
+        return rows;
+    }
+
+    test::TempDir dir;
+    test::MessageRecorder messages;
+    AppState state;
+    Tdm dm;
+    TForm3 dialog;
+    std::string storedBefore;
+    std::string chosenFile;
+    int choices = 0;
+};
+
+TEST_F(ImportWindowTest, AppendsAfterTheCompleteRowsAndStoresOnlyOnOk) {
+    chosenFile = dir.file("adressen.csv");
+    test::writeFile(chosenFile, "Naam;E-mailadres\r\nEls;els@x.nl\r\nAnna;Anna@x.nl\r\n"
+                                "Fien;\r\n\"Gijs \"\"G\"\" Smit\";gijs@x.nl\r\n");
+    type({"Ctrl+End", "Dirk", "Tab", "Dirk@x.nl", "Return", "Half"});
+
+    QTest::mouseClick(&button("btnImport"), Qt::LeftButton);
+
+    const Rows expected = {"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl",
+                           "Dirk|Dirk@x.nl", "Els|els@x.nl",   "Gijs \"G\" Smit|gijs@x.nl"};
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(gridRows(), expected);
+    EXPECT_EQ(dialog.participantRows(), 6);
+    EXPECT_EQ(grid().row(), 7); // the new entry row
+    EXPECT_EQ(rowsOf(state.werkLijst), expected);
+    EXPECT_EQ(messages.texts(), Rows{"Er zijn 2 deelnemers toegevoegd.\n\nOvergeslagen:\n"
+                                     "regel 3: staat al in de lijst (Anna, Anna@x.nl)\n"
+                                     "regel 4: geen e-mailadres (Fien)"});
+    EXPECT_EQ(state.deelnemerLijst.size(), 3u);
+    EXPECT_EQ(test::readFile(state.files.settingsFile()), storedBefore);
+
+    QTest::mouseClick(&button("btnOk"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), expected);
+    AppState reloaded(state.files);
+    struct NoLoadEvents final : SettingsLoadObserver {
+        void debugLoggingLoaded(bool) override {}
+        void participantLoaded(const DEELNEMER&) override {}
+    } events;
+    loadSettings(reloaded, events);
+    EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
+}
+
+TEST_F(ImportWindowTest, NoFileChosenOrNothingAddedLeavesTheGridAlone) {
+    test::writeFile(dir.file("leeg.csv"), "Naam;Email\nFien;\n");
+    const Rows typed = {"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl", "Half|"};
+    struct Case {
+        std::string file;
+        Rows messages;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {dir.file("leeg.csv"),
+         {"Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:\nregel 2: geen e-mailadres "
+          "(Fien)"}},
+    };
+    type({"Ctrl+End", "Half"});
+    for (const Case& c : cases) {
+        chosenFile = c.file;
+        messages.clear();
+        QTest::mouseClick(&button("btnImport"), Qt::LeftButton);
+        EXPECT_EQ(gridRows(), typed);
+        EXPECT_EQ(rowsOf(state.werkLijst), (Rows{typed.begin(), typed.end() - 1}));
+        EXPECT_EQ(messages.texts(), c.messages);
+    }
+    EXPECT_EQ(choices, 2);
+    EXPECT_EQ(test::readFile(state.files.settingsFile()), storedBefore);
+}
+
+TEST_F(ImportWindowTest, AnUnreadableFileIsReportedAndChangesNothing) {
+    chosenFile = dir.file("ontbreekt.csv");
+    QTest::mouseClick(&button("btnImport"), Qt::LeftButton);
+    EXPECT_EQ(messages.entries(),
+              (std::vector<test::MessageRecorder::Entry>{
+                  {MessageKind::Message, "Kan bestand " + chosenFile + " niet openen voor lezen"},
+                  {MessageKind::Error, "Kan invoerbestand niet lezen."}}));
+    EXPECT_EQ(dialog.participantRows(), 3);
+    EXPECT_EQ(rowsOf(state.werkLijst),
+              (Rows{"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl"}));
+}
+
+} // namespace
+} // namespace briefels
