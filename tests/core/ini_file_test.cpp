@@ -149,8 +149,10 @@ TEST_F(IniFileTest, AnEmptyNameIsRefusedBeforeAnyFileAccess) {
 TEST_F(IniFileTest, AFileThatCannotBeWrittenIsReportedWithTheKey) {
     test::writeFile(dir.file("gewoon.txt"), "");
     fs::create_directory(dir.file("map.ini"));
-    for (const std::string& file : {dir.file("gewoon.txt/briefels.ini"),
-                                    dir.file("ontbreekt/briefels.ini"), dir.file("map.ini")}) {
+    ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0); // read without waiting, kept
+    for (const std::string& file :
+         {dir.file("gewoon.txt/briefels.ini"), dir.file("ontbreekt/briefels.ini"),
+          dir.file("map.ini"), dir.file("fifo.ini")}) {
         messages.clear();
         INIFILE ini(file);
         ini.WriteInteger("Smtp", "Poort", 25);
