@@ -23,7 +23,7 @@ QLabel* addLabel(QWidget* panel, const QString& name, const QString& text, QPoin
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(const std::string& filesFolder, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Info Briefels"));
     setFixedSize(367, 262);
@@ -50,9 +50,19 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         QStringLiteral("Briefels mag vrij worden gebruikt en doorgegeven, zonder enige "
                        "garantie. Vragen en opmerkingen zijn welkom op briefels@example.org."),
         {10, 112});
-    comments->resize(326, 76);
+    comments->resize(326, 52);
     comments->setWordWrap(true);
     comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // A long path is shortened in the middle; the tool tip holds all of it.
+    const QString folder = QString::fromStdString(filesFolder);
+    const QString caption = QStringLiteral("Bestanden: ");
+    QLabel* folderLabel = addLabel(panel, QStringLiteral("FilesFolder"), {}, {10, 168});
+    folderLabel->resize(326, 20);
+    const int room = folderLabel->width() - folderLabel->fontMetrics().horizontalAdvance(caption);
+    folderLabel->setText(caption +
+                         folderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
+    folderLabel->setToolTip(folder);
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("OKButton"));

@@ -2,10 +2,20 @@
 
 #include "error_report.h"
 
+#include <QLibraryInfo>
+
 namespace briefels {
 
 BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Briefels"));
+    // Lets the desktop shell match the window to the menu entry and its icon.
+    setDesktopFileName(QStringLiteral("briefels"));
+    // Whatever the system's language: the program's own texts are Dutch only.
+    // Without the translations (qt6-translations-l10n) Qt's texts stay English.
+    if (qtTexts_.load(QStringLiteral("qtbase_nl"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTexts_);
+    }
 }
 
 bool BriefelsApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <string>
+
 #include <QWidget>
 
 namespace briefels {
 
-// The program's help text, in a window beside the main window.
+// The program's help text, in a window of its own over the main window. It
+// names the folder that holds the program's files.
 class HelpWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HelpWindow(QWidget* parent);
+    HelpWindow(const std::string& filesFolder, QWidget* parent);
 };
 
 } // namespace briefels

@@ -1,31 +1,21 @@
 #include "information_dialog.h"
 
+#include "system_colours.h"
 #include "window_placement.h"
 
-#include <QColor>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace briefels {
 
-namespace {
-
-// The usual colour of an active window's title bar.
-const QColor activeCaptionColour(0x99, 0xB4, 0xD1);
-
-} // namespace
-
 InformationDialog::InformationDialog(const char* text, const QString& buttonName, QWidget* parent)
     : QDialog(parent), okButton_(new QPushButton(QStringLiteral("OK"), this)) {
     setWindowTitle(QStringLiteral("Informatie"));
     resize(640, 445);
     setFont(QFont(QStringLiteral("Arial")));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, activeCaptionColour);
-    setPalette(background);
-    setAutoFillBackground(true);
 
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("Memo1"));
@@ -39,6 +29,12 @@ InformationDialog::InformationDialog(const char* text, const QString& buttonName
     okButton_->setDefault(true);
 
     centreOnScreen(*this);
+}
+
+// Painted rather than set in the palette, so that a change of theme shows at once.
+void InformationDialog::paintEvent(QPaintEvent* event) {
+    QPainter(this).fillRect(rect(), activeCaptionColour(palette()));
+    QDialog::paintEvent(event);
 }
 
 } // namespace briefels

@@ -16,6 +16,8 @@ protected:
 
     QPushButton& okButton() const { return *okButton_; }
 
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QPushButton* okButton_;
 };

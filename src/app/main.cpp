@@ -6,6 +6,8 @@
 #include "program_icon.h"
 #include "smtp_library.h"
 
+#include <QStandardPaths>
+
 int main(int argc, char** argv) {
     using namespace briefels;
 
@@ -15,7 +17,10 @@ int main(int argc, char** argv) {
 
     runGuarded([&app] {
         const SmtpLibrary smtpLibrary; // once, before any other thread exists
-        AppState state(AppFiles(QCoreApplication::applicationFilePath().toStdString()));
+        AppState state(AppFiles::forExecutable(
+            QCoreApplication::applicationFilePath().toStdString(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
+        state.files.prepareFolder();
         Program program(state);
         program.mainWindow().show();
         app.exec();

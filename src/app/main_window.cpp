@@ -5,15 +5,25 @@
 #include "data_module.h"
 #include "draw.h"
 #include "guarded_handler.h"
+#include "guidance_texts.h"
 #include "help_window.h"
+#include "list_hint.h"
+#include "lot_preview.h"
+#include "message_preview.h"
+#include "open_with_desktop.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
 #include "pixel_font.h"
+#include "resend_dialog.h"
 #include "sending_run.h"
 #include "settings_reminder.h"
 #include "show_modal.h"
+#include "smtp_configuration.h"
 #include "smtp_settings_dialog.h"
+#include "user_message.h"
 #include "window_placement.h"
+
+#include <filesystem>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -39,6 +49,7 @@ TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     createMenu();
     createControls();
     resetList();
+    showParticipantsHint();
     centreOnScreen(*this);
 }
 
@@ -60,6 +71,20 @@ void TForm1::createMenu() {
     };
 
     QMenu* bestand = menu->addMenu(QStringLiteral("&Bestand"));
+    addItem(bestand, QStringLiteral("voorbeeld"), QStringLiteral("&Voorbeeld van het bericht"),
+            &TForm1::voorbeeldExecute);
+    opnieuw_ =
+        addItem(bestand, QStringLiteral("opnieuw"),
+                QStringLiteral("&Mislukte briefels opnieuw sturen"), &TForm1::opnieuwExecute);
+    opnieuw_->setEnabled(false);
+    bestand->addSeparator();
+    addItem(bestand, QStringLiteral("openFolder"), QStringLiteral("Map met &bestanden openen"),
+            &TForm1::openFolderExecute);
+    addItem(bestand, QStringLiteral("editTemplate"), QStringLiteral("&Sjabloon bewerken"),
+            &TForm1::editTemplateExecute);
+    addItem(bestand, QStringLiteral("openLog"), QStringLiteral("&Logbestand openen"),
+            &TForm1::openLogExecute);
+    bestand->addSeparator();
     QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
                             &TForm1::FileExit1Execute);
     exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -95,6 +120,9 @@ void TForm1::createControls() {
     ListView1->setFocusPolicy(Qt::ClickFocus); // not in the tab order
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(false);
+    participantsHint_ = new ListHint(
+        QStringLiteral("Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)"), *ListView1);
+    participantsHint_->setObjectName(QStringLiteral("participantsHint"));
 
     btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
     btnTrek->setObjectName(QStringLiteral("btnTrek"));
@@ -146,6 +174,11 @@ void TForm1::setProgressText(const std::string& text) {
     StatusBar1->repaint();
 }
 
+// Until a draw is possible the empty list says where participants are added.
+void TForm1::showParticipantsHint() {
+    participantsHint_->setVisible(state_.deelnemerLijst.size() < minimumDeelnemers);
+}
+
 void TForm1::setTrekEnabled(bool enabled) {
     btnTrek->setEnabled(enabled);
 }
@@ -191,17 +224,18 @@ void TForm1::FormActivate() {
     client.MailAgent = mailAgent;
     loadSettings(state_, *this);
     const Settings& settings = state_.settings;
+    bool openSettings = false;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
-        showModal(*dialogs_.settingsReminder);
+        openSettings = showModal(*dialogs_.settingsReminder) == TForm4::OpenSettings;
     } else {
-        client.AuthenticationType =
-            settings.smtpInloggen ? SmtpAuthentication::atLogin : SmtpAuthentication::atNone;
-        client.Host = settings.smtpServernaam;
-        client.Port = settings.smtpPoort;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
+        configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
+    // Asked for in the reminder; opened once the start-up is complete.
+    if (openSettings) {
+        smtpExecute();
+    }
 }
 
 void TForm1::debugLoggingLoaded(bool debugLogging) {
@@ -215,11 +249,67 @@ void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
 }
 
 void TForm1::btnTrekClick() {
+    setProgressText("");
+    setMislukt({});
     trekBriefels(state_, *this);
+    // Only a draw that succeeded enables sending; the text tells nothing of its result.
+    if (btnStuur->isEnabled()) {
+        setProgressText(drawReadyText(state_.deelnemerLijst.size()));
+    }
 }
 
 void TForm1::btnStuurClick() {
-    stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this);
+    setProgressText("");
+    setMislukt({});
+    setMislukt(stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this));
+}
+
+void TForm1::setMislukt(std::vector<std::size_t> mislukt) {
+    mislukt_ = std::move(mislukt);
+    opnieuw_->setEnabled(!mislukt_.empty());
+}
+
+void TForm1::fillList() {
+    ListView1->clear();
+    for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
+        addParticipantRow(deelnemer);
+    }
+}
+
+void TForm1::voorbeeldExecute() {
+    MailMessage voorbeeld;
+    composeLotPreview(voorbeeld, state_);
+    MessagePreview preview(previewLines(voorbeeld), this);
+    showModal(preview);
+}
+
+void TForm1::opnieuwExecute() {
+    ResendDialog dialog(state_, dm_, mislukt_, this);
+    if (showModal(dialog) == QDialog::Accepted) {
+        // A corrected address shows in the list; the count is the run's own.
+        fillList();
+        setProgressText(
+            sendingSummary(state_.deelnemerLijst.size() - mislukt_.size(), mislukt_.size()));
+    }
+    opnieuw_->setEnabled(!mislukt_.empty());
+}
+
+void TForm1::openFolderExecute() {
+    openWithDesktop(state_.files.folder());
+}
+
+void TForm1::editTemplateExecute() {
+    state_.files.createTemplateIfMissing();
+    openWithDesktop(state_.files.templateFile());
+}
+
+void TForm1::openLogExecute() {
+    const std::string log = state_.files.logFile();
+    if (!std::filesystem::exists(log)) {
+        ShowMessage("Er is nog geen logbestand: " + log);
+        return;
+    }
+    openWithDesktop(log);
 }
 
 void TForm1::FileExit1Execute() {
@@ -232,19 +322,22 @@ void TForm1::smtpExecute() {
 
 void TForm1::deelnemersExecute() {
     showModal(*dialogs_.participants);
+    setProgressText("");
+    setMislukt({});
     // The editor may have replaced the list: a new draw is needed before sending.
-    ListView1->clear();
-    for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
-        addParticipantRow(deelnemer);
-    }
+    fillList();
     state_.deelnemersAantal = static_cast<int>(state_.deelnemerLijst.size());
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    showParticipantsHint();
 }
 
 void TForm1::HelpContents1Execute() {
     if (!helpWindow_) {
-        helpWindow_ = new HelpWindow(this);
+        helpWindow_ = new HelpWindow(state_.files.folder(), this);
+    }
+    if (!helpWindow_->isVisible()) {
+        centreOver(*helpWindow_, *this);
     }
     helpWindow_->show();
     helpWindow_->raise();

@@ -4,6 +4,9 @@
 #include "main_view.h"
 #include "settings.h"
 
+#include <cstddef>
+#include <vector>
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -17,6 +20,7 @@ namespace briefels {
 
 struct AppState;
 class HelpWindow;
+class ListHint;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -59,9 +63,15 @@ protected:
 private:
     void createMenu();
     void createControls();
+    void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
     void FormActivate();
+    void voorbeeldExecute();
+    void opnieuwExecute();
+    void openFolderExecute();
+    void editTemplateExecute();
+    void openLogExecute();
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();
@@ -69,6 +79,10 @@ private:
     void AboutExecute();
     void btnTrekClick();
     void btnStuurClick();
+
+    // The positions whose lot message failed in the last run; only they can be sent again.
+    void setMislukt(std::vector<std::size_t> mislukt);
+    void fillList();
 
     void debugLoggingLoaded(bool debugLogging) override;
     void participantLoaded(const DEELNEMER& deelnemer) override;
@@ -84,7 +98,10 @@ private:
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
     QLabel* progressLabel_;
+    ListHint* participantsHint_;
+    QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
+    std::vector<std::size_t> mislukt_;
 };
 
 } // namespace briefels

@@ -1,14 +1,15 @@
 #include "participants_dialog.h"
 
+#include "address_check.h"
 #include "app_state.h"
+#include "confirm_box.h"
 #include "data_module.h"
 #include "error_report.h"
-#include "log_file.h"
+#include "guidance_texts.h"
 #include "participant_import.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "settings.h"
-#include "smtp_session.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -17,9 +18,10 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -30,6 +32,13 @@ namespace {
 
 // The grid shows at least this many participant rows, and more when the list needs them.
 constexpr int gridRows = 99;
+
+const QString incompleteRowText =
+    QStringLiteral("Vul naam en e-mailadres allebei in, of maak de rij leeg");
+const QString takeInEntryRowText =
+    QStringLiteral("Druk op Enter om de nieuwe deelnemer toe te voegen");
+const QString belowEntryRowText =
+    QStringLiteral("Een nieuwe deelnemer typt u in de eerste lege rij");
 
 } // namespace
 
@@ -64,6 +73,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
             [this](int col, int row) {
                 bool allowed = false;
                 runGuarded([&] { allowed = Grid1SelectCell(col, row); });
+                explainMove(allowed);
                 return allowed;
             },
         .keyDown =
@@ -75,6 +85,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
                     Grid1KeyDown(k, modifiers);
                     key = k;
                 });
+                showParticipantCount();
             },
         .keyPress =
             [this](char& key) {
@@ -84,10 +95,14 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
                     Grid1KeyPress(k);
                     key = k;
                 });
+                showParticipantCount();
             },
         .enter = [this] { runGuarded([this] { Grid1Enter(); }); },
         .exit = [this] { runGuarded([this] { Grid1Exit(); }); },
     });
+    connect(Grid1, &ParticipantsGrid::typedTextChanged, this, [this] { showParticipantCount(); });
+    connect(Grid1, &QTableWidget::itemChanged, this, &TForm3::markAddress);
+    createRowButtons();
 
     btnTest = new QPushButton(QStringLiteral("Test"), this);
     btnTest->setObjectName(QStringLiteral("btnTest"));
@@ -103,6 +118,11 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] {
+        bool confirmed = false;
+        runGuarded([this, &confirmed] { confirmed = confirmDoubtfulAddresses(); });
+        if (!confirmed) {
+            return; // nothing stored; the user corrects the addresses first
+        }
         runGuarded([this] { btnOkClick(); });
         // The OK button ends the dialog, also when its handler failed.
         accept();
@@ -129,6 +149,10 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
     bottom->addWidget(StatusBar1);
+    progressLabel_ = new QLabel(StatusBar1);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->hide();
+    StatusBar1->addPermanentWidget(progressLabel_);
 
     setTabOrder(Grid1, btnImport);
     setTabOrder(btnImport, btnTest);
@@ -142,15 +166,6 @@ void TForm3::showEvent(QShowEvent* event) {
     }
 }
 
-// Without a cancel button, Escape does not close the editor.
-void TForm3::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TForm3::FormActivate() {
     celBuffer.clear();
     Grid1->setColumnWidth(0, 240);
@@ -162,6 +177,7 @@ void TForm3::FormActivate() {
     StatusBar1->repaint();
     // The previous opening's current cell may lie below the new entry row.
     Grid1->setCurrentCellUnchecked(0, 1);
+    showRowButtons();
 }
 
 bool TForm3::Grid1SelectCell(int /*ACol*/, int ARow) {
@@ -224,33 +240,51 @@ void TForm3::Grid1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
     } else if (Shift & Qt::ShiftModifier) {
         switch (Key) {
         case Qt::Key_Insert:
-            if (!bewaardeRij.naam.empty() || !bewaardeRij.email.empty()) {
+            if (insertSavedRow()) {
                 Key = 0;
-                for (int a = rijAantal + 1; a > r; --a) {
-                    copyRow(a - 1, a);
-                }
-                takeInEntryRow();
-                Grid1->setCell(0, r, bewaardeRij.naam);
-                Grid1->setCell(1, r, bewaardeRij.email);
             }
             break;
         case Qt::Key_Delete:
             Key = 0;
-            if (r > rijAantal) {
-                break;
-            }
-            if (filled(0, r) && filled(1, r)) {
-                bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r))};
-            }
-            for (int a = r; a <= rijAantal; ++a) {
-                copyRow(a + 1, a);
-            }
-            --rijAantal;
+            deleteRow();
             break;
         default:
             break;
         }
     }
+}
+
+// Shift+Insert: only with a saved row, which goes in above the current row.
+bool TForm3::insertSavedRow() {
+    if (bewaardeRij.naam.empty() && bewaardeRij.email.empty()) {
+        return false;
+    }
+    const int r = Grid1->row();
+    for (int a = rijAantal + 1; a > r; --a) {
+        copyRow(a - 1, a);
+    }
+    takeInEntryRow();
+    Grid1->setCell(0, r, bewaardeRij.naam);
+    Grid1->setCell(1, r, bewaardeRij.email);
+    return true;
+}
+
+// Shift+Delete: a complete row is saved first; the entry row stays. True when
+// a row was removed.
+bool TForm3::deleteRow() {
+    const int r = Grid1->row();
+    if (r > rijAantal) {
+        return false;
+    }
+    if (filled(0, r) && filled(1, r)) {
+        bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r))};
+    }
+    for (int a = r; a <= rijAantal; ++a) {
+        copyRow(a + 1, a);
+    }
+    --rijAantal;
+    showRowButtons();
+    return true;
 }
 
 void TForm3::Grid1KeyPress(char& Key) {
@@ -299,58 +333,7 @@ void TForm3::btnOkClick() {
 
 void TForm3::btnTestClick() {
     rebuildIfGridFocused();
-    const Settings& settings = state_.settings;
-    if (Trim(settings.smtpAntwoordadres).empty()) {
-        ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
-        return;
-    }
-    if (Trim(settings.smtpServernaam).empty()) {
-        ShowMessage("De servernaam ontbreekt bij SMTP instellingen");
-        return;
-    }
-    if (rijAantal < static_cast<int>(minimumDeelnemers)) {
-        ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
-        return;
-    }
-    LOGFILE log(state_.files.logFile());
-    setButtonsEnabled(false);
-    try {
-        setStatusText(QStringLiteral("Bezig met het verzenden van testberichten"));
-        for (const DEELNEMER& deelnemer : state_.werkLijst) {
-            const std::string ontvanger = deelnemer.naam + " <" + deelnemer.email + ">";
-            Bericht.Clear();
-            Bericht.From.SetText("Test Sint <" + settings.smtpAntwoordadres + ">");
-            MailAddress& recipient = Bericht.Recipients.Add();
-            recipient.Address = deelnemer.email;
-            recipient.Name = deelnemer.naam;
-            Bericht.Subject = "Testbericht";
-            Bericht.Body = {
-                "Beste " + deelnemer.naam + ",",
-                "",
-                "Dit is een testbericht van het Briefels programma.",
-                "Wees zo goed om dit bericht te beantwoorden, zodat Sint zeker weet",
-                "dat een later gestuurd briefel ook aan zal komen.",
-                "",
-                "Sint",
-            };
-            SMTPMSG session(dm_.IdSmtp1, smtpConnectTimeoutMs);
-            try {
-                session.Send(Bericht);
-                log.WriteLine("GOED: Testbericht naar " + ontvanger + " verzonden");
-            } catch (...) {
-                setStatusText(QString());
-                log.WriteLine("FOUT: Testbericht naar " + ontvanger + " NIET verzonden");
-                setButtonsEnabled(true);
-            }
-        }
-        setStatusText(QString());
-        ShowMessage("Alle deelnemers zijn afgehandeld");
-        setButtonsEnabled(true);
-    } catch (...) {
-        // A log that cannot be written ends the run; the dialog must stay usable.
-        setButtonsEnabled(true);
-        throw;
-    }
+    sendParticipantTestMessages(state_, state_.werkLijst, dm_.IdSmtp1, Bericht, *this);
 }
 
 // The participants from the file come after the complete rows; a row that
@@ -387,6 +370,7 @@ void TForm3::fillGrid() {
         Grid1->setCell(1, row, deelnemer.email);
         ++row;
     }
+    showParticipantCount();
 }
 
 bool TForm3::filled(int col, int row) const {
@@ -405,14 +389,119 @@ void TForm3::copyRow(int from, int to) {
     Grid1->setCell(1, to, Grid1->cell(1, from));
 }
 
-void TForm3::setStatusText(const QString& text) {
-    StatusBar1->showMessage(text);
+void TForm3::setStatusText(const std::string& text) {
+    StatusBar1->showMessage(QString::fromStdString(text));
     StatusBar1->repaint();
 }
 
-void TForm3::setButtonsEnabled(bool enabled) {
+void TForm3::setTestButtonsEnabled(bool enabled) {
     btnOk->setEnabled(enabled);
     btnTest->setEnabled(enabled);
+}
+
+// The row commands for the mouse. The buttons take no focus, so the grid keeps
+// its current cell and open editor, and the keys' own code runs as if pressed.
+void TForm3::createRowButtons() {
+    const auto addButton = [this](const QString& name, const QString& text, const QString& hint,
+                                  QStyle::StandardPixmap icon, int left, int width) {
+        auto* button = new QPushButton(style()->standardIcon(icon), text, this);
+        button->setObjectName(name);
+        button->setToolTip(hint);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(left, 466, width, 25);
+        return button;
+    };
+    btnRijInvoegen = addButton(
+        QStringLiteral("btnRijInvoegen"), QStringLiteral("Rij invoegen"),
+        QStringLiteral("Zet de laatst verwijderde rij terug boven de huidige rij (Shift+Insert)"),
+        QStyle::SP_ArrowUp, 8, 130);
+    btnRijVerwijderen = addButton(
+        QStringLiteral("btnRijVerwijderen"), QStringLiteral("Rij verwijderen"),
+        QStringLiteral("Verwijder de huidige rij (Shift+Delete)"), QStyle::SP_TrashIcon, 146, 140);
+    const auto rowCommand = [this](bool (TForm3::*command)()) {
+        return [this, command] {
+            // Back to the grid, so that OK rebuilds the list from it; an open
+            // editor keeps the focus, as it does for the keys.
+            if (!Grid1->holdsFocus()) {
+                Grid1->setFocus();
+            }
+            runGuarded([this, command] { (this->*command)(); });
+            showParticipantCount();
+        };
+    };
+    connect(btnRijInvoegen, &QPushButton::clicked, this, rowCommand(&TForm3::insertSavedRow));
+    connect(btnRijVerwijderen, &QPushButton::clicked, this, rowCommand(&TForm3::deleteRow));
+
+    participantCount = new QLabel(this);
+    participantCount->setObjectName(QStringLiteral("participantCount"));
+    participantCount->setGeometry(300, 466, 200, 25);
+}
+
+// Nothing to put back disables the insert button: its key would do nothing either.
+void TForm3::showRowButtons() {
+    btnRijInvoegen->setEnabled(!bewaardeRij.naam.empty() || !bewaardeRij.email.empty());
+}
+
+// The participants as OK would store them now: every complete row, as typed.
+void TForm3::showParticipantCount() {
+    std::size_t complete = 0;
+    for (int row = 1; row <= rijAantal + 1 && row <= Grid1->lastRow(); ++row) {
+        if (filled(0, row) && filled(1, row)) {
+            ++complete;
+        }
+    }
+    participantCount->setText(QString::fromStdString(participantCountText(complete)));
+}
+
+// A refused move says why in the status bar; the next move that succeeds clears it.
+void TForm3::explainMove(bool allowed) {
+    if (allowed) {
+        if (!moveRefusal.isEmpty() && StatusBar1->currentMessage() == moveRefusal) {
+            StatusBar1->clearMessage();
+        }
+        moveRefusal.clear();
+        return;
+    }
+    const int r = Grid1->row();
+    const bool naam = filled(0, r);
+    const bool email = filled(1, r);
+    if (r == rijAantal + 1 ? naam != email : !(naam && email)) {
+        moveRefusal = incompleteRowText;
+    } else if (r == rijAantal + 1 && naam) {
+        moveRefusal = takeInEntryRowText;
+    } else {
+        moveRefusal = belowEntryRowText;
+    }
+    StatusBar1->showMessage(moveRefusal);
+}
+
+// An address that cannot be one gets a warning sign and says so when pointed at.
+void TForm3::markAddress(QTableWidgetItem* item) {
+    if (item->column() != 1) {
+        return;
+    }
+    const QSignalBlocker quiet(Grid1); // the marks are no change of the text
+    if (isPlainlyNotAnAddress(item->text().toStdString())) {
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        item->setToolTip(QStringLiteral("Dit lijkt geen e-mailadres: er hoort een @ in, "
+                                        "een punt erna en geen spaties"));
+    } else {
+        item->setIcon(QIcon());
+        item->setToolTip(QString());
+    }
+}
+
+// Addresses that cannot be one are stored only when the user says so.
+bool TForm3::confirmDoubtfulAddresses() {
+    rebuildIfGridFocused();
+    const std::string question = doubtfulAddressesQuestion(state_.werkLijst);
+    return question.empty() || askYesNo(question, this);
+}
+
+void TForm3::setProgressText(const std::string& text) {
+    progressLabel_->setText(QString::fromStdString(text));
+    progressLabel_->setVisible(!text.empty());
+    StatusBar1->repaint();
 }
 
 } // namespace briefels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail_message.h"
+#include "participants_test_mailing.h"
 
 #include <functional>
 #include <string>
@@ -8,8 +9,10 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QStatusBar;
+class QTableWidgetItem;
 
 namespace briefels {
 
@@ -28,7 +31,7 @@ struct LINEBUFFER {
 // further down can't be reached. Edits go to werkLijst; only OK replaces the
 // participant list and stores it. Test mails every participant in the grid;
 // Importeren… adds the participants of an address file.
-class TForm3 final : public QDialog {
+class TForm3 final : public QDialog, private ParticipantsTestView {
     Q_OBJECT
 
 public:
@@ -45,7 +48,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormActivate();
@@ -65,11 +67,23 @@ private:
 
     // Shows werkLijst in the grid, with the entry row below it.
     void fillGrid();
+
+    bool insertSavedRow();
+    bool deleteRow();
+
+    void createRowButtons();
+    void showRowButtons();
+    void showParticipantCount();
+    void explainMove(bool allowed);
+    void markAddress(QTableWidgetItem* item);
+    bool confirmDoubtfulAddresses();
+
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
-    void setStatusText(const QString& text);
-    void setButtonsEnabled(bool enabled);
+    void setStatusText(const std::string& text) override;
+    void setTestButtonsEnabled(bool enabled) override;
+    void setProgressText(const std::string& text) override;
 
     AppState& state_;
     Tdm& dm_;
@@ -80,6 +94,11 @@ private:
     QPushButton* btnOk;
     QPushButton* btnImport;
     QStatusBar* StatusBar1;
+    QPushButton* btnRijInvoegen;
+    QPushButton* btnRijVerwijderen;
+    QLabel* participantCount;
+    QString moveRefusal; // the status bar's text while it explains a refused move
+    QLabel* progressLabel_;
     MailMessage Bericht;
 
     std::string celBuffer;

@@ -133,6 +133,15 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::typedTextChanged);
+        }
+        return editor;
+    }
+
 private:
     ParticipantsGrid& grid_;
 };
@@ -146,6 +155,9 @@ ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
     // Tab is handled by the grid itself and never leaves it.
     setTabKeyNavigation(false);
     connect(qApp, &QApplication::focusChanged, this, &ParticipantsGrid::focusMoved);
+    // After the view's own handling, so the editor is gone and its cell counts.
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            &ParticipantsGrid::typedTextChanged);
 }
 
 void ParticipantsGrid::setHandlers(Handlers handlers) {

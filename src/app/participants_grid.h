@@ -57,6 +57,10 @@ public:
     // The grid itself or its open cell editor has the keyboard focus.
     bool holdsFocus() const;
 
+signals:
+    // The text typed so far in a cell editor changed, or the editor closed.
+    void typedTextChanged();
+
 protected:
     bool event(QEvent* event) override;
     using QTableWidget::edit;

@@ -25,6 +25,13 @@ const char* const reminderText =
 TForm4::TForm4(QWidget* parent) : InformationDialog(reminderText, QStringLiteral("btnOK"), parent) {
     setObjectName(QStringLiteral("Form4"));
     connect(&okButton(), &QPushButton::clicked, this, guardedHandler(this, &TForm4::btnOKClick));
+
+    // The way to the settings the text speaks of, for who does not know the menu yet.
+    auto* openSettings = new QPushButton(QStringLiteral("Instellingen openen"), this);
+    openSettings->setObjectName(QStringLiteral("btnInstellingen"));
+    openSettings->setToolTip(QStringLiteral("Naar het formulier SMTP instellingen (Ctrl+S)"));
+    openSettings->setGeometry(350, 336, 160, 25);
+    connect(openSettings, &QPushButton::clicked, this, [this] { done(OpenSettings); });
 }
 
 void TForm4::btnOKClick() {

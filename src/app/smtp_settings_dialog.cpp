@@ -3,10 +3,9 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "guarded_handler.h"
-#include "log_file.h"
-#include "smtp_session.h"
+#include "smtp_configuration.h"
+#include "system_colours.h"
 #include "text_helpers.h"
-#include "user_message.h"
 
 #include <array>
 
@@ -24,12 +23,8 @@ namespace briefels {
 
 namespace {
 
-constexpr int defaultPort = 25;
 constexpr int fieldHeight = 24;
 constexpr int buttonHeight = 25;
-
-// The usual colour of an inactive window's border: log-in fields not in use.
-const QColor inactiveBorderColour(0xF4, 0xF7, 0xFC);
 
 QFont arial() {
     return QFont(QStringLiteral("Arial"));
@@ -128,6 +123,13 @@ void TForm2::createControls() {
     Wachtwoord->setEchoMode(QLineEdit::Password);
     Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
+    // Between Test and OK, where the designed dialog has nothing.
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_->setFont(arial());
+    progressLabel_->setGeometry(144, 352, 120, buttonHeight);
+    progressLabel_->hide();
+
     // The log-in fields come last, after OK.
     const std::array<QWidget*, 8> tabOrder{Server,  Poort, Antwoord,  Inloggen,
                                            btnTest, btnOk, Gebruiker, Wachtwoord};
@@ -151,18 +153,41 @@ void TForm2::done(int result) {
 void TForm2::setLoginGroup(bool ticked) {
     const Settings& settings = state_.settings;
     GroupBox1->setEnabled(ticked);
-    const QColor colour =
-        ticked ? QApplication::palette(Gebruiker).color(QPalette::Active, QPalette::Base)
-               : inactiveBorderColour;
-    setBaseColour(Gebruiker, colour);
-    setBaseColour(Wachtwoord, colour);
+    setLoginColours(ticked);
     Gebruiker->setText(ticked ? qText(settings.smtpGebruikersNaam) : QString());
     Wachtwoord->setText(ticked ? qText(settings.smtpWachtwoord) : QString());
 }
 
+void TForm2::setLoginColours(bool ticked) {
+    const QPalette theme = QApplication::palette(Gebruiker);
+    const QColor colour =
+        ticked ? theme.color(QPalette::Active, QPalette::Base) : inactiveBorderColour(theme);
+    setBaseColour(Gebruiker, colour);
+    setBaseColour(Wachtwoord, colour);
+}
+
+// The log-in fields' colours are set by hand, so they follow a change of theme by hand.
+void TForm2::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        setLoginColours(Inloggen->isChecked());
+    }
+}
+
+// While the test ran, the focus left the disabled Test button for the next
+// field; it comes back, or the next keystroke would replace that field's text.
 void TForm2::setTestButtonsEnabled(bool enabled) {
     btnOk->setEnabled(enabled);
     btnTest->setEnabled(enabled);
+    if (enabled) {
+        btnTest->setFocus();
+    }
+}
+
+void TForm2::setProgressText(const std::string& text) {
+    progressLabel_->setText(qText(text));
+    progressLabel_->setVisible(!text.empty());
+    progressLabel_->repaint();
 }
 
 // Each showing starts from the stored settings: unconfirmed edits are gone.
@@ -177,17 +202,7 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::FormClose() {
-    const Settings& settings = state_.settings;
-    SmtpClient& client = dm_.IdSmtp1;
-    client.Host = settings.smtpServernaam;
-    client.Port = settings.smtpPoort;
-    if (settings.smtpInloggen) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
-    } else {
-        client.AuthenticationType = SmtpAuthentication::atNone;
-    }
+    configureSmtpClient(dm_.IdSmtp1, state_.settings);
 }
 
 void TForm2::InloggenClick() {
@@ -197,7 +212,7 @@ void TForm2::InloggenClick() {
 void TForm2::btnOkClick() {
     Settings& settings = state_.settings;
     settings.smtpServernaam = textOf(Server);
-    settings.smtpPoort = StrToIntDef(textOf(Poort), defaultPort);
+    settings.smtpPoort = StrToIntDef(textOf(Poort), standaardPoort);
     settings.smtpAntwoordadres = textOf(Antwoord);
     settings.smtpInloggen = Inloggen->isChecked();
     settings.smtpGebruikersNaam = settings.smtpInloggen ? textOf(Gebruiker) : std::string();
@@ -206,65 +221,15 @@ void TForm2::btnOkClick() {
 }
 
 void TForm2::btnTestClick() {
-    const std::string server = Trim(textOf(Server));
-    const std::string reply = Trim(textOf(Antwoord));
-    if (reply.empty()) {
-        ShowMessage("Het antwoordadres moet ingevuld zijn");
-        return;
-    }
-    if (server.empty()) {
-        ShowMessage("De SMTP servernaam moet ingevuld zijn");
-        return;
-    }
-
-    LOGFILE log(state_.files.logFile());
-    setTestButtonsEnabled(false);
-    // Whatever else ends the test, the dialog must not be left without OK and Test.
-    struct EnableAtEnd {
-        TForm2& form;
-        ~EnableAtEnd() { form.setTestButtonsEnabled(true); }
-    } const enableAtEnd{*this};
-
-    const int port = StrToIntDef(textOf(Poort), defaultPort);
-    Bericht.Clear();
-    Bericht.From.SetText("Test Sint <" + reply + ">");
-    MailAddress& recipient = Bericht.Recipients.Add();
-    recipient.Address = textOf(Antwoord);
-    recipient.Name = "SMTP test";
-    Bericht.Subject = "Testbericht";
-    Bericht.Body = {
-        "Dit is een testbericht van het Briefels programma.",
-        "Het bericht is verzonden via SMTP server " + server,
-        "De gebruikte TCP/IP poort " + IntToStr(port),
-        "Het gebruikte e-mail adres is " + reply + " zowel voor de ",
-        "geaddresseerde, als voor de verzender.",
-        "",
-        "Als dit bericht normaal aankomt, dan zijn de SMTP instellingen",
-        "zo ingesteld, dat het programma Briefels goed kan werken.",
+    const SmtpTestFields fields{
+        .server = textOf(Server),
+        .poort = textOf(Poort),
+        .antwoord = textOf(Antwoord),
+        .inloggen = Inloggen->isChecked(),
+        .gebruiker = textOf(Gebruiker),
+        .wachtwoord = textOf(Wachtwoord),
     };
-
-    SmtpClient& client = dm_.IdSmtp1;
-    client.Host = server;
-    client.Port = port;
-    if (Inloggen->isChecked()) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = textOf(Gebruiker);
-        client.Password = textOf(Wachtwoord);
-    } else {
-        client.AuthenticationType = SmtpAuthentication::atNone;
-    }
-
-    SMTPMSG session(client, smtpConnectTimeoutMs);
-    try {
-        session.Send(Bericht);
-    } catch (...) {
-        setTestButtonsEnabled(true);
-        log.WriteLine("FOUT: Testbericht via " + server + " naar " + reply + " is NIET gestuurd");
-        throw; // the session ends and the log closes on the way to the error report
-    }
-    log.WriteLine("GOED: Testbericht via " + server + " naar " + reply + " is gestuurd");
-    ShowMessage("Het testbericht is via server " + server + " verzonden naar " + reply);
-    setTestButtonsEnabled(true);
+    sendSmtpTestMessage(state_.files, dm_.IdSmtp1, fields, Bericht, *this);
 }
 
 } // namespace briefels

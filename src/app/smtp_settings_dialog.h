@@ -1,11 +1,13 @@
 #pragma once
 
 #include "mail_message.h"
+#include "smtp_test_mailing.h"
 
 #include <QDialog>
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +19,7 @@ class Tdm;
 // The SMTP settings dialog: OK stores the fields as the settings, Test sends
 // a message to the reply address with the fields as they stand. Whenever it
 // closes, the shared SMTP client is set back to the stored settings.
-class TForm2 final : public QDialog {
+class TForm2 final : public QDialog, private SmtpTestView {
     Q_OBJECT
 
 public:
@@ -31,11 +33,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createControls();
     void setLoginGroup(bool ticked);
-    void setTestButtonsEnabled(bool enabled);
+    void setLoginColours(bool ticked);
+    void setTestButtonsEnabled(bool enabled) override;
+    void setProgressText(const std::string& text) override;
 
     void FormActivate();
     void FormClose();
@@ -55,6 +60,7 @@ private:
     QGroupBox* GroupBox1;
     QLineEdit* Gebruiker;
     QLineEdit* Wachtwoord;
+    QLabel* progressLabel_;
     MailMessage Bericht;
 };
 

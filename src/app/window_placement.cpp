@@ -13,4 +13,11 @@ void centreOnScreen(QWidget& window) {
     window.move(placed.topLeft());
 }
 
+void centreOver(QWidget& window, const QWidget& other) {
+    // The client areas: their frames are alike, and one not yet shown has none yet.
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(other.geometry().center());
+    window.setGeometry(placed);
+}
+
 } // namespace briefels

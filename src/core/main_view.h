@@ -1,6 +1,7 @@
 #pragma once
 
 #include "participant.h"
+#include "progress_display.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@ namespace briefels {
 
 // What the draw and the sending run do to the main window. Each change shows at
 // once: the program does not return to the event loop while they run.
-class MainView {
+class MainView : public ProgressDisplay {
 public:
     virtual ~MainView() = default;
 
@@ -18,9 +19,6 @@ public:
     virtual void addParticipantRow(const DEELNEMER& deelnemer) = 0;
     // Sets the status bar's text and repaints it.
     virtual void setStatusText(const std::string& text) = 0;
-    // The short text on the right of the status bar (a run's progress, what was
-    // just done); it stays until replaced. Empty hides it.
-    virtual void setProgressText(const std::string& text) = 0;
     virtual void setTrekEnabled(bool enabled) = 0;
     virtual void setStuurEnabled(bool enabled) = 0;
     // The modal reminder that there are no participants yet.

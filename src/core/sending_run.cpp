@@ -2,54 +2,65 @@
 
 #include "app_state.h"
 #include "log_file.h"
-#include "lot_message.h"
+#include "lot_mailing.h"
 #include "main_view.h"
-#include "smtp_session.h"
 
 namespace briefels {
 
 namespace {
 
-std::string recipient(const DEELNEMER& deelnemer) {
-    return deelnemer.naam + " <" + deelnemer.email + ">";
-}
+// The lot messages of the whole list, with the run's row and status texts.
+class SendingRun final : public LotMailing {
+public:
+    SendingRun(const AppState& state, MainView& view)
+        : LotMailing(state, allPositions(state)), view_(view) {}
+
+    void composing(std::size_t i) override {
+        view_.addParticipantRow(deelnemer(i));
+        view_.setStatusText("Bezig met het bouwen van het bericht voor " + deelnemer(i).naam);
+    }
+    void sending(std::size_t i) override {
+        view_.setStatusText("Bezig met het verzenden van het bericht voor " + deelnemer(i).naam);
+    }
+    void handled(std::size_t /*i*/) override { view_.setStatusText(""); }
+
+private:
+    static std::vector<std::size_t> allPositions(const AppState& state) {
+        std::vector<std::size_t> positions(state.deelnemerLijst.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = i;
+        }
+        return positions;
+    }
+
+    MainView& view_;
+};
 
 } // namespace
 
-void stuurBriefels(AppState& state, SmtpClient& client, MailMessage& bericht, MainView& view) {
+std::string sendingSummary(std::size_t sent, std::size_t failed) {
+    return std::to_string(sent) + " verstuurd, " + std::to_string(failed) + " mislukt";
+}
+
+std::vector<std::size_t> stuurBriefels(AppState& state, SmtpClient& client, MailMessage& bericht,
+                                       MainView& view) {
     view.setStuurEnabled(false);
     LOGFILE log(state.files.logFile());
 
+    std::vector<std::size_t> failed;
     if (state.settings.debugLogging) {
         for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
             log.WriteLine(deelnemer.naam + " trekt " + deelnemer.getrokkenNaam);
         }
     } else {
         view.resetList();
-        for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
-            view.addParticipantRow(deelnemer);
-            view.setStatusText("Bezig met het bouwen van het bericht voor " + deelnemer.naam);
-            std::unique_ptr<IFILE> sjabloon;
-            try {
-                sjabloon = composeLotMessage(bericht, deelnemer, state);
-            } catch (const ReadError&) {
-                // A template cut short by a read error must not go out.
-                log.WriteLine("FOUT: Verzenden naar " + recipient(deelnemer));
-                view.setStatusText("");
-                continue;
-            }
-            view.setStatusText("Bezig met het verzenden van het bericht voor " + deelnemer.naam);
-            SMTPMSG session(client, smtpConnectTimeoutMs);
-            try {
-                session.Send(bericht);
-                log.WriteLine("GOED: Verzenden naar " + recipient(deelnemer));
-            } catch (...) {
-                log.WriteLine("FOUT: Verzenden naar " + recipient(deelnemer));
-            }
-            view.setStatusText("");
-        }
+        SendingRun run(state, view);
+        failed = sendMailing(run, bericht, client, log, view);
+        view.setProgressText(
+            sendingSummary(state.deelnemerLijst.size() - failed.size(), failed.size()));
     }
     view.setTrekEnabled(true);
+    return failed;
 }
 
 } // namespace briefels

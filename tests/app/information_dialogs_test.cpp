@@ -1,8 +1,10 @@
 #include "about_box.h"
+#include "dark_theme.h"
 #include "modal_dialog_driver.h"
 #include "participants_reminder.h"
 #include "settings_reminder.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,8 +68,46 @@ TEST(InformationDialogsTest, RemindersHaveAReadOnlyTextAndAnOkButton) {
     expectReadOnlyTextAndOkButton<TForm5>("BitBtn1");
 }
 
+TEST(InformationDialogsTest, SettingsReminderCanOpenTheSettingsAndOkStaysTheDefault) {
+    TForm4 dialog;
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOK"));
+    auto* open = dialog.findChild<QPushButton*>(QStringLiteral("btnInstellingen"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Instellingen openen");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_FALSE(open->isDefault());
+
+    test::ModalDialogDriver driver;
+    driver.expect([&](QWidget&) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    driver.expect([&](QWidget&) { QTest::mouseClick(open, Qt::LeftButton); });
+    EXPECT_EQ(dialog.exec(), TForm4::OpenSettings);
+    EXPECT_TRUE(driver.forgotten().empty());
+}
+
+// The background follows the theme, also when it changes while the dialog exists.
+TEST(InformationDialogsTest, RemindersBackgroundStaysReadableOnADarkTheme) {
+    TForm4 settingsReminder;
+    TForm5 participantsReminder;
+    const auto background = [](QWidget& dialog) {
+        return test::lightness(dialog.grab().toImage().pixelColor(4, 4));
+    };
+    EXPECT_GT(background(settingsReminder), 150);
+    {
+        test::DarkTheme dark;
+        for (QWidget* dialog : {static_cast<QWidget*>(&settingsReminder),
+                                static_cast<QWidget*>(&participantsReminder)}) {
+            EXPECT_LT(background(*dialog), 100);
+            const QColor text =
+                dialog->findChild<QPlainTextEdit*>("Memo1")->palette().color(QPalette::Text);
+            EXPECT_GT(test::lightness(text), 150);
+        }
+    }
+    EXPECT_GT(background(settingsReminder), 150);
+}
+
 TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
-    TAboutBox dialog;
+    TAboutBox dialog("/home/jan/.local/share/Briefels");
     const auto label = [&](const char* name) {
         return dialog.findChild<QLabel*>(QString::fromUtf8(name))->text().toStdString();
     };
@@ -77,6 +117,8 @@ TEST(InformationDialogsTest, AboutBoxNamesTheProgramAndItsVersion) {
     EXPECT_EQ(label("Version"), "versie 0.5.1.3");
     EXPECT_FALSE(label("Copyright").empty());
     EXPECT_FALSE(label("Comments").empty());
+    EXPECT_EQ(label("FilesFolder"), "Bestanden: /home/jan/.local/share/Briefels");
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
 
     test::ModalDialogDriver driver;
     driver.expect([&](QWidget&) {

@@ -2,7 +2,10 @@
 #include "program_under_test.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,6 +50,10 @@ protected:
 
     bool trekEnabled() { return program.button("btnTrek").isEnabled(); }
     bool stuurEnabled() { return program.button("btnStuur").isEnabled(); }
+
+    QLabel& label(const char* name) {
+        return *program.window().findChild<QLabel*>(QString::fromUtf8(name));
+    }
 
     QWidget* helpWindow() {
         return program.window().findChild<QWidget*>(QStringLiteral("HelpWindow"));
@@ -187,6 +194,97 @@ TEST_F(MainWindowTest, EndingTheProgramClosesTheHelpWindow) {
     program.trigger("HelpContents1");
     program.window().close(); // the window's close box
     EXPECT_FALSE(helpWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, AHintSaysWhereToAddParticipantsUntilThereAreThree) {
+    startWith("[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
+              "[Deelnemers]\nAantal=2\nNaam0=A\nEmail0=a@example.org\n"
+              "Naam1=B\nEmail1=b@example.org\n");
+    QLabel& hint = label("participantsHint");
+    EXPECT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.text(), "Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)");
+    EXPECT_EQ(hint.parentWidget(), program.listView().viewport());
+    EXPECT_EQ(program.rows(), (Rows{{"A", "a@example.org"}, {"B", "b@example.org"}}));
+
+    const auto closeEditorWith = [&](const DeelnemerLijst& lijst) {
+        program.dialogs.expect([&, lijst](QWidget& dialog) {
+            program.state.deelnemerLijst = lijst;
+            dialog.close();
+        });
+        program.trigger("deelnemers");
+    };
+    closeEditorWith({{"A", "a@example.org"}, {"B", "b@example.org"}, {"C", "c@example.org"}});
+    EXPECT_FALSE(hint.isVisible());
+    EXPECT_EQ(program.rows(), abc);
+    closeEditorWith({});
+    EXPECT_TRUE(hint.isVisible());
+    EXPECT_EQ(program.listView().topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, TheStatusBarSaysWhenTheLotsAreReadyUntilTheNextAction) {
+    startWith(settingsWithThree + "[Debug]\nLogging=1\n");
+    QLabel& progress = label("progressLabel");
+    EXPECT_FALSE(progress.isVisible());
+    drawWithSeed(0);
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.text(), "3 briefels getrokken, klaar om te versturen");
+
+    QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton); // logs the pairs only
+    EXPECT_NE(progress.text(), "3 briefels getrokken, klaar om te versturen");
+
+    drawWithSeed(0);
+    ASSERT_TRUE(progress.isVisible());
+    program.dialogs.expectAndAccept();
+    program.trigger("deelnemers"); // the draw is void now
+    EXPECT_FALSE(progress.isVisible());
+}
+
+TEST_F(MainWindowTest, ARefusedDrawSaysNothingIsReady) {
+    startWith("[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
+              "[Deelnemers]\nAantal=3\n"
+              "Naam0=Jan\nEmail0=jan1@example.org\nNaam1=Jan\nEmail1=jan2@example.org\n"
+              "Naam2=Jan\nEmail2=jan3@example.org\n");
+    drawWithSeed(0);
+    EXPECT_EQ(program.messages.entries().size(), 1u);
+    EXPECT_FALSE(label("progressLabel").isVisible());
+}
+
+TEST_F(MainWindowTest, HelpOpensOverTheMainWindowAndClosesWithEscapeOrCtrlW) {
+    startWith(settingsWithThree);
+    program.window().move(40, 30); // away from the middle of the screen
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        program.trigger("HelpContents1");
+        QWidget* help = helpWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        const QPoint offset = help->geometry().center() - program.window().geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 1);
+
+        // The text takes the keys, to scroll.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return help->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_TRUE(program.window().isVisible());
+    }
+}
+
+TEST(SettingsReminderInTheProgramTest, ItsSecondButtonOpensTheSmtpSettings) {
+    test::ProgramUnderTest program;
+    program.dialogs.expect([](QWidget& reminder) {
+        auto* button = reminder.findChild<QPushButton*>(QStringLiteral("btnInstellingen"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "Instellingen openen");
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    program.dialogs.expect([](QWidget& settings) {
+        EXPECT_TRUE(settings.findChild<QLineEdit*>(QStringLiteral("Server"))->hasFocus());
+        settings.close();
+    });
+    program.start();
+    EXPECT_EQ(program.dialogs.shown(), (Names{"Form4", "Form2"}));
+    EXPECT_TRUE(program.dialogs.forgotten().empty());
+    EXPECT_TRUE(program.messages.entries().empty());
 }
 
 TEST_F(MainWindowTest, AnErrorLeavingAHandlerIsReportedAndTheProgramGoesOn) {

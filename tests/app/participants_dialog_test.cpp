@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "confirm_box.h"
 #include "data_module.h"
 #include "message_recorder.h"
 #include "participants_dialog.h"
@@ -17,6 +18,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -108,9 +111,9 @@ void pressKey(QKeyCombination combination) {
 }
 
 // Steps: "=text" types the text, "@c,r" clicks cell (c, r), "out" clicks the
-// Test button so that the grid loses the focus; anything else is a key as
-// QKeySequence spells it. Keys go where a keyboard sends them: to the focused
-// widget, which is the cell editor while one is open.
+// Test button so that the grid loses the focus, "!name" clicks the button of
+// that object name; anything else is a key as QKeySequence spells it. Keys go where a keyboard
+// sends them: to the focused widget, which is the cell editor while one is open.
 void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
     for (const std::string& step : steps) {
         if (step.starts_with("=")) {
@@ -123,6 +126,10 @@ void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
                       std::stoi(step.substr(1, comma - 1)), std::stoi(step.substr(comma + 1)));
         } else if (step == "out") {
             QTest::mouseClick(dialog.findChild<QPushButton*>("btnTest"), Qt::LeftButton);
+        } else if (step.starts_with("!")) {
+            auto* button = dialog.findChild<QPushButton*>(QString::fromStdString(step.substr(1)));
+            ASSERT_NE(button, nullptr) << step;
+            QTest::mouseClick(button, Qt::LeftButton);
         } else {
             pressKey(QKeySequence::fromString(QString::fromStdString(step))[0]);
         }
@@ -245,8 +252,7 @@ const KeyCase keyCases[] = {
     {"EnterInAParticipantRowGoesToTheNextRow", abc, {"Tab", "Return"}, abc, {0, 2}, 3, abc},
     {"TypingReplacesACellAndAMoveKeepsIt", abc, {"=Ada", "Down"},
      {"Ada|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
-    {"EscapeRevertsTheTypingAndKeepsTheDialog", abc, {"=Ada", "Escape", "Escape"}, abc, {0, 1},
-     3, abc},
+    {"EscapeRevertsTheTypingAndKeepsTheDialog", abc, {"=Ada", "Escape"}, abc, {0, 1}, 3, abc},
     {"AddressCutByCtrlXCannotBeLeft", abc,
      {"Down", "Tab", "Ctrl+X", "Down", "Up", "@0,3", "Ctrl+Home", "Ctrl+End", "Return"},
      {"Anna|anna@x.nl", "Bert|", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
@@ -548,6 +554,179 @@ TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
         EXPECT_EQ(static_cast<int>(state.werkLijst.size()), c.rijAantal);
         dialog.close();
     }
+}
+
+// The row buttons run the code of Shift+Insert and Shift+Delete: the same
+// steps give the same grid, current cell, rows and saved row either way, also
+// while a cell is being edited.
+TEST_F(ParticipantsDialogTest, RowButtonsDoWhatTheirKeysDo) {
+    const std::vector<std::vector<std::string>> keySteps = {
+        {"Down", "Shift+Del", "Ctrl+Home", "Shift+Ins"},
+        {"Shift+Del", "Ctrl+End", "Shift+Ins", "Down"},
+        {"Down", "Shift+Del", "Tab", "Ctrl+X", "Shift+Del", "Shift+Ins"},
+        {"Down", "=Bob", "Shift+Del", "=Ada", "Shift+Ins", "Return"},
+        {"Ctrl+End", "=Els", "Shift+Del", "Shift+Ins"},
+        {"Down", "Tab", "Ctrl+X", "out", "@1,2", "Ctrl+V", "Shift+Del"},
+    };
+    // Each run on a dialog of its own, so that no saved row is left from before.
+    const auto outcome = [&](const std::vector<std::string>& steps) {
+        TForm3 form(state, dm);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        runSteps(form, steps);
+        const auto& g = *form.findChild<ParticipantsGrid*>("Grid1");
+        std::ostringstream out;
+        for (int row = 1; row <= form.participantRows() + 1; ++row) {
+            out << g.cell(0, row) << "|" << g.cell(1, row) << " ";
+        }
+        out << "at " << g.col() << "," << g.row() << " rows " << form.participantRows() << " saved "
+            << form.savedRow().naam << "|" << form.savedRow().email;
+        return out.str();
+    };
+    state.deelnemerLijst = listOf(fourParticipants);
+    for (const auto& steps : keySteps) {
+        std::vector<std::string> clicks;
+        for (const std::string& step : steps) {
+            clicks.push_back(step == "Shift+Del"   ? "!btnRijVerwijderen"
+                             : step == "Shift+Ins" ? "!btnRijInvoegen"
+                                                   : step);
+        }
+        EXPECT_EQ(outcome(clicks), outcome(steps));
+    }
+}
+
+TEST_F(ParticipantsDialogTest, RowButtonsNameTheirKeysAndInsertWaitsForASavedRow) {
+    open(fourParticipants);
+    EXPECT_NE(button("btnRijInvoegen").toolTip().indexOf("Shift+Insert"), -1);
+    EXPECT_NE(button("btnRijVerwijderen").toolTip().indexOf("Shift+Delete"), -1);
+    EXPECT_FALSE(button("btnRijInvoegen").isEnabled()); // its key would do nothing yet
+    run({"Shift+Del"});
+    EXPECT_TRUE(button("btnRijInvoegen").isEnabled());
+}
+
+// With the focus away from the grid a button still acts on its current row, and
+// gives the grid the focus back, so that OK rebuilds the list from it.
+TEST_F(ParticipantsDialogTest, ARowButtonActsOnTheGridAlsoWhenItHasNoFocus) {
+    open(fourParticipants);
+    run({"Down", "out", "!btnRijVerwijderen"});
+    EXPECT_TRUE(grid().holdsFocus());
+    clickOk();
+    EXPECT_EQ(rowsOf(state.deelnemerLijst),
+              (Rows{"Anna|anna@x.nl", "Cees|cees@x.nl", "Dirk|dirk@x.nl"}));
+}
+
+TEST_F(ParticipantsDialogTest, TheCountFollowsTheRowsAsTyped) {
+    const auto count = [&] {
+        return dialog.findChild<QLabel*>("participantCount")->text().toStdString();
+    };
+    open({"Anna|anna@x.nl"});
+    EXPECT_EQ(count(), "1 deelnemer");
+    run({"Ctrl+End", "=Els", "Tab", "=e"});
+    EXPECT_NE(grid().indexWidget(grid().currentIndex()), nullptr); // still typing
+    EXPECT_EQ(count(), "2 deelnemers");
+    run({"Escape"}); // the typing is undone
+    EXPECT_EQ(count(), "1 deelnemer");
+    run({"=e"});
+    EXPECT_EQ(count(), "2 deelnemers");
+    run({"Ctrl+X"});
+    EXPECT_EQ(count(), "1 deelnemer");
+    run({"Ctrl+V", "Return", "Ctrl+Home", "Shift+Del", "Shift+Del"});
+    EXPECT_EQ(count(), "0 deelnemers");
+
+    dialog.close();
+    open(threeParticipants);
+    EXPECT_EQ(count(), "3 deelnemers");
+}
+
+TEST_F(ParticipantsDialogTest, ARefusedMoveSaysWhyUntilAMoveSucceeds) {
+    const auto status = [&] { return statusBar().currentMessage().toStdString(); };
+    const std::string incomplete = "Vul naam en e-mailadres allebei in, of maak de rij leeg";
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "Up"});
+    EXPECT_EQ(status(), incomplete);
+    run({"Tab"}); // a move within the row succeeds
+    EXPECT_EQ(status(), "");
+
+    run({"=els@x.nl", "Down"});
+    EXPECT_EQ(status(), "Druk op Enter om de nieuwe deelnemer toe te voegen");
+    run({"Return"});
+    EXPECT_EQ(status(), "");
+    run({"@1,9"});
+    EXPECT_EQ(status(), "Een nieuwe deelnemer typt u in de eerste lege rij");
+    run({"Ctrl+Home", "Tab", "Ctrl+X", "@0,3"});
+    EXPECT_EQ(status(), incomplete);
+    EXPECT_EQ(current(), (Cell{1, 1}));
+    run({"Ctrl+V", "@0,3"});
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(current(), (Cell{0, 3}));
+}
+
+TEST_F(ParticipantsDialogTest, AnAddressThatCannotBeOneIsMarkedInItsCell) {
+    const auto marked = [&](int row) {
+        const QTableWidgetItem* address = grid().item(row - 1, 1);
+        return !address->icon().isNull() && !address->toolTip().isEmpty();
+    };
+    open({"Anna|anna@x.nl", "Bert|bert at x.nl"});
+    EXPECT_FALSE(marked(1));
+    EXPECT_TRUE(marked(2));
+    run({"Ctrl+End", "=Els", "Tab", "=els@localhost", "Return"});
+    EXPECT_TRUE(marked(3));
+    run({"Up", "Tab", "=els@x.nl", "Return"});
+    EXPECT_FALSE(marked(3));
+}
+
+TEST_F(ParticipantsDialogTest, OkAsksOnceBeforeStoringAddressesThatCannotBeOne) {
+    test::ModalDialogDriver boxes;
+    std::string question;
+    const auto answer = [&](const char* buttonName) {
+        boxes.expect([&question, buttonName](QWidget& box) {
+            question = static_cast<QMessageBox&>(box).text().toStdString();
+            QTest::mouseClick(box.findChild<QPushButton*>(buttonName), Qt::LeftButton);
+        });
+    };
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "Tab", "=els.x.nl", "Return", "=Fien", "Tab", "=fien @x.nl"});
+
+    answer("btnNee");
+    clickOk();
+    EXPECT_EQ(boxes.shown(), std::vector<std::string>{"ConfirmBox"});
+    EXPECT_EQ(question, "Deze e-mailadressen lijken niet te kloppen:\n\n"
+                        "Els <els.x.nl>\nFien <fien @x.nl>\n\nToch zo opslaan?");
+    EXPECT_TRUE(dialog.isVisible()); // nothing stored: the user can correct them
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
+
+    answer("btnJa");
+    clickOk();
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_TRUE(boxes.forgotten().empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rowsOf(state.deelnemerLijst).back(), "Fien|fien @x.nl");
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers").front(), "Aantal=5");
+}
+
+TEST_F(ParticipantsDialogTest, TheQuestionDefaultsToNo) {
+    test::ModalDialogDriver boxes;
+    bool answer = true;
+    boxes.expect([](QWidget& box) {
+        EXPECT_EQ(box.findChild<QPushButton*>("btnJa")->text(), "Ja");
+        EXPECT_EQ(box.findChild<QPushButton*>("btnNee")->text(), "Nee");
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    answer = askYesNo("Toch zo opslaan?", &dialog);
+    EXPECT_FALSE(answer);
+    boxes.expect([](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_FALSE(askYesNo("Toch zo opslaan?", &dialog));
+    EXPECT_TRUE(boxes.forgotten().empty());
+}
+
+TEST_F(ParticipantsDialogTest, EscapeClosesTheEditorAsItsCloseBoxDoes) {
+    open(threeParticipants);
+    run({"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Return", "Escape"});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
+    EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
 }
 
 TEST(ParticipantsEditorInTheProgramTest, ParticipantsTypedAndConfirmedReachTheMainWindow) {

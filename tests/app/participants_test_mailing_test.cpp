@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -165,6 +166,23 @@ TEST_F(ParticipantsTestMailingTest, AnUnreachableServerFailsEveryParticipantAndT
     EXPECT_EQ(log(), expectedLog);
     EXPECT_EQ(statusDuringRun, QStringLiteral("Bezig met het verzenden van testberichten"));
     EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(ParticipantsTestMailingTest, TheStatusBarCountsTheParticipantsWhileTheRunLasts) {
+    dm.IdSmtp1.Port = test::closedPort();
+    state.deelnemerLijst.emplace_back("Cees", "cees@example.org");
+    open();
+    const auto* progress = dialog.findChild<QLabel*>("progressLabel");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->parentWidget(), dialog.findChild<QStatusBar*>("StatusBar1"));
+    std::vector<QString> shown; // at each connect failure and at the final message
+    messages.onMessage = [&](const Entry& entry) {
+        if (!entry.text.starts_with("Fout bij verzenden")) {
+            shown.push_back(progress->isVisible() ? progress->text() : QString());
+        }
+    };
+    clickTest();
+    EXPECT_EQ(shown, (std::vector<QString>{"1 van 3", "2 van 3", "3 van 3", ""}));
 }
 
 TEST_F(ParticipantsTestMailingTest, ALogThatCannotBeWrittenEndsTheRunWithTheButtonsUsable) {

@@ -3,7 +3,9 @@
 #include "smtp_test_server.h"
 
 #include <filesystem>
+#include <functional>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -32,11 +34,13 @@ protected:
         test::writeFile(program.state.files.templateFile(), "Dag {naam}, jij trekt {briefel}.");
         program.start();
         program.state.drawSeed = [] { return 0u; }; // A draws B, B draws C, C draws A
-        QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
+        draw();
         ASSERT_TRUE(program.button("btnStuur").isEnabled());
     }
 
+    void draw() { QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton); }
     void send() { QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton); }
+    QString progressText() { return program.window().findChild<QLabel*>("progressLabel")->text(); }
 
     Lines log() { return test::logEntries(program.state.files.logFile()); }
     QString statusText() {
@@ -66,6 +70,37 @@ TEST_F(SendingRunWindowTest, TheSendButtonMailsEveryParticipant) {
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
     EXPECT_FALSE(program.button("btnStuur").isEnabled());
     EXPECT_TRUE(program.messages.entries().empty());
+}
+
+TEST_F(SendingRunWindowTest, TheRunsCountStaysUntilTheNextDrawOrEdit) {
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        QString textAfter; // the draw says it is ready instead
+    };
+    const Case cases[] = {
+        {"draw", [this] { draw(); }, QStringLiteral("3 briefels getrokken, klaar om te versturen")},
+        {"participants editor",
+         [this] {
+             program.dialogs.expectAndAccept();
+             program.trigger("deelnemers");
+         },
+         QString()},
+    };
+    startWith("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        if (!program.button("btnStuur").isEnabled()) {
+            draw();
+        }
+        send();
+        EXPECT_EQ(progressText(), QStringLiteral("3 verstuurd, 0 mislukt"));
+        program.dialogs.expectAndAccept(); // the about box is no next action
+        program.trigger("About");
+        EXPECT_EQ(progressText(), QStringLiteral("3 verstuurd, 0 mislukt"));
+        c.act();
+        EXPECT_EQ(progressText(), c.textAfter);
+    }
 }
 
 TEST_F(SendingRunWindowTest, AMissingTemplateLeavesBothButtonsOff) {

@@ -1,8 +1,10 @@
+#include "dark_theme.h"
 #include "log_entries.h"
 #include "program_under_test.h"
 #include "settings.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
+#include "system_colours.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -205,7 +207,8 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
 
 TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer) {
     const QColor window = QApplication::palette().color(QPalette::Base);
-    const QColor inactiveBorder(0xF4, 0xF7, 0xFC);
+    const QColor inactiveBorder = inactiveBorderColour(QApplication::palette());
+    ASSERT_NE(inactiveBorder, window);
     start(storedLogin("sint", password));
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
@@ -240,6 +243,45 @@ TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer)
         EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), inactiveBorder);
         QTest::keyClicks(&form.Gebruiker, "ander"); // a disabled field takes no typing
         EXPECT_EQ(Form::text(form.Gebruiker), "");
+        form.dialog.close();
+    });
+}
+
+// A field with its whole text selected would lose it to the next keystroke.
+TEST_F(SmtpSettingsDialogTest, AfterTheTestTheFocusIsBackOnTheTestButton) {
+    test::SmtpTestServer server;
+    start(storedSmtp);
+    withDialog([&](Form& form) {
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickTest();
+        ASSERT_EQ(program->messages.entries().size(), 1u);
+        EXPECT_EQ(QApplication::focusWidget(), &form.btnTest);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        EXPECT_EQ(Form::text(form.Poort), std::to_string(server.port()));
+        EXPECT_EQ(Form::text(form.Server), "127.0.0.1");
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, UnusedLogInFieldsStayReadableOnADarkTheme) {
+    start(storedSmtp);
+    withDialog([&](Form& form) {
+        const auto base = [](const QLineEdit& field) {
+            return field.palette().color(QPalette::Base);
+        };
+        const QColor lightUnused = base(form.Gebruiker);
+        EXPECT_GT(test::lightness(lightUnused), 200);
+        {
+            test::DarkTheme dark; // the theme changes while the dialog is open
+            EXPECT_LT(test::lightness(base(form.Gebruiker)), 100);
+            EXPECT_LT(test::lightness(base(form.Wachtwoord)), 100);
+            EXPECT_NE(base(form.Gebruiker), QApplication::palette().color(QPalette::Base));
+            form.clickInloggen();
+            EXPECT_EQ(base(form.Gebruiker), QApplication::palette().color(QPalette::Base));
+            EXPECT_GT(test::lightness(form.Gebruiker.palette().color(QPalette::Text)), 150);
+            form.clickInloggen();
+        }
+        EXPECT_EQ(base(form.Gebruiker), lightUnused);
         form.dialog.close();
     });
 }
@@ -489,6 +531,26 @@ TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
         EXPECT_EQ(logTexts(), fout);
         EXPECT_TRUE(form.buttonsEnabled());
         EXPECT_TRUE(form.dialog.isVisible());
+        form.dialog.close();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, TheTestShowsItsProgressBetweenTestAndOk) {
+    start(storedSmtp);
+    const int port = test::closedPort();
+    withDialog([&](Form& form) {
+        const auto& progress = child<QLabel>(form.dialog, "progressLabel");
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_GT(progress.x(), form.btnTest.geometry().right());
+        EXPECT_LT(progress.geometry().right(), form.btnOk.x());
+        Texts shown;
+        program->messages.onMessage = [&](const Entry&) {
+            shown.push_back(progress.isVisible() ? progress.text().toStdString() : "");
+        };
+        form.fill("127.0.0.1", std::to_string(port), "sint@example.org");
+        form.clickTest();
+        // Connect and send failed while it ran; the error report comes after it.
+        EXPECT_EQ(shown, (Texts{"1 van 1", "1 van 1", ""}));
         form.dialog.close();
     });
 }

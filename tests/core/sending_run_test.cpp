@@ -39,7 +39,7 @@ protected:
 
     void run(int port) {
         dm.IdSmtp1.Port = port;
-        stuurBriefels(state, dm.IdSmtp1, bericht, view);
+        mislukt = stuurBriefels(state, dm.IdSmtp1, bericht, view);
     }
 
     Lines log() const { return test::logEntries(state.files.logFile()); }
@@ -50,6 +50,7 @@ protected:
     MailMessage bericht;
     test::RecordingView view;
     test::MessageRecorder messages;
+    std::vector<std::size_t> mislukt;
 };
 
 TEST_F(SendingRunTest, MailsEveryParticipantHisOrHerLotInASessionOfItsOwn) {
@@ -77,12 +78,15 @@ TEST_F(SendingRunTest, MailsEveryParticipantHisOrHerLotInASessionOfItsOwn) {
                             "GOED: Verzenden naar Zoë <zoe@example.org>"}));
     Lines expectedView{"stuur uit", "reset"};
     for (const DEELNEMER& d : state.deelnemerLijst) {
-        expectedView.insert(
-            expectedView.end(),
-            {"rij " + d.naam, "status Bezig met het bouwen van het bericht voor " + d.naam,
-             "status Bezig met het verzenden van het bericht voor " + d.naam, "status "});
+        const std::string nummer = std::to_string(&d - state.deelnemerLijst.data() + 1);
+        expectedView.insert(expectedView.end(),
+                            {"voortgang " + nummer + " van 3", "rij " + d.naam,
+                             "status Bezig met het bouwen van het bericht voor " + d.naam,
+                             "status Bezig met het verzenden van het bericht voor " + d.naam,
+                             "status "});
     }
-    expectedView.push_back("trek aan");
+    expectedView.insert(expectedView.end(),
+                        {"voortgang ", "voortgang 3 verstuurd, 0 mislukt", "trek aan"});
     EXPECT_EQ(view.events, expectedView);
     EXPECT_TRUE(messages.entries().empty());
 
@@ -104,7 +108,9 @@ TEST_F(SendingRunTest, AFailedMessageIsLoggedAndTheRunGoesOn) {
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].rcptTos, Lines{"zoe@example.org"});
     EXPECT_EQ(messages.texts(), Lines{"Fout bij verzenden bericht naar piet@example.org"});
-    EXPECT_EQ(view.events.back(), "trek aan");
+    EXPECT_EQ(mislukt, std::vector<std::size_t>{1});
+    EXPECT_EQ(Lines(view.events.end() - 2, view.events.end()),
+              (Lines{"voortgang 2 verstuurd, 1 mislukt", "trek aan"}));
 }
 
 TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerParticipant) {
@@ -118,6 +124,7 @@ TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerPart
     }
     EXPECT_EQ(messages.texts(), expectedMessages);
     EXPECT_EQ(log(), expectedLog);
+    EXPECT_EQ(mislukt, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST_F(SendingRunTest, AMissingTemplateEndsTheRunBeforeAnyConnection) {
@@ -131,8 +138,9 @@ TEST_F(SendingRunTest, AMissingTemplateEndsTheRunBeforeAnyConnection) {
     }
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_TRUE(log().empty());
-    EXPECT_EQ(view.events, (Lines{"stuur uit", "reset", "rij Jan",
-                                  "status Bezig met het bouwen van het bericht voor Jan"}));
+    EXPECT_EQ(view.events,
+              (Lines{"stuur uit", "reset", "voortgang 1 van 3", "rij Jan",
+                     "status Bezig met het bouwen van het bericht voor Jan", "voortgang "}));
     EXPECT_EQ(messages.texts(),
               Lines{"Kan bestand " + state.files.templateFile() + " niet openen voor lezen"});
 }

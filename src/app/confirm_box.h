@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace briefels {
+
+// Asks a question with the buttons "Ja" and "Nee" in a modal box captioned
+// "Briefels"; true for "Ja". "Nee" is the default and Escape's answer: the
+// question is asked before something is done that the user may not want.
+bool askYesNo(const std::string& question, QWidget* parent);
+
+} // namespace briefels

@@ -1,0 +1,44 @@
+#include "guidance_texts.h"
+
+#include "address_check.h"
+
+namespace briefels {
+
+namespace {
+
+// More names would make the question taller than a screen.
+constexpr std::size_t namesShown = 10;
+
+} // namespace
+
+std::string participantCountText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " deelnemer" : " deelnemers");
+}
+
+std::string drawReadyText(std::size_t participants) {
+    return std::to_string(participants) + " briefels getrokken, klaar om te versturen";
+}
+
+std::string doubtfulAddressesQuestion(const DeelnemerLijst& lijst) {
+    std::string names;
+    std::size_t doubtful = 0;
+    for (const DEELNEMER& deelnemer : lijst) {
+        if (!isPlainlyNotAnAddress(deelnemer.email)) {
+            continue;
+        }
+        if (++doubtful <= namesShown) {
+            names += deelnemer.naam + " <" + deelnemer.email + ">\n";
+        }
+    }
+    if (doubtful == 0) {
+        return {};
+    }
+    if (doubtful > namesShown) {
+        names += std::string("en nog ") + std::to_string(doubtful - namesShown) + "\n";
+    }
+    const std::string heading = doubtful == 1 ? "Dit e-mailadres lijkt niet te kloppen:\n\n"
+                                              : "Deze e-mailadressen lijken niet te kloppen:\n\n";
+    return heading + names + "\nToch zo opslaan?";
+}
+
+} // namespace briefels

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "participant.h"
+
+#include <cstddef>
+#include <string>
+
+namespace briefels {
+
+// "1 deelnemer", "12 deelnemers".
+std::string participantCountText(std::size_t count);
+
+// After a successful draw: that it is done and how many took part, never who drew whom.
+std::string drawReadyText(std::size_t participants);
+
+// Asks whether participants whose address cannot be one are to be stored all
+// the same, naming them; empty when every address may be one.
+std::string doubtfulAddressesQuestion(const DeelnemerLijst& lijst);
+
+} // namespace briefels
