@@ -1,6 +1,7 @@
 // How long a draw keeps the main window busy, beside the floor of painting the
-// same number of list rows on a bare list view; and how soon a list that cannot
-// be drawn is refused. Prints the figures.
+// same number of list rows on a bare list view; how soon a list that cannot
+// be drawn is refused; and, with exclusions, how long the draw takes to choose
+// when nothing is painted. Prints the figures.
 #include "app_state.h"
 #include "draw.h"
 #include "figures.h"
@@ -38,6 +39,57 @@ std::vector<std::string> withJans(int jans, int others) {
     return names;
 }
 
+// Couples of neighbours: 0 with 1, 2 with 3, ...
+UitsluitingLijst couples(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs;
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        pairs.push_back({names[i], names[i + 1]});
+    }
+    return pairs;
+}
+
+// The first name excluded with every other one but the last: it may draw only that one.
+UitsluitingLijst onlyTheLast(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs;
+    for (std::size_t i = 1; i + 1 < names.size(); ++i) {
+        pairs.push_back({names[0], names[i]});
+    }
+    return pairs;
+}
+
+// The first name excluded with every other one: no draw exists.
+UitsluitingLijst withEveryone(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs = onlyTheLast(names);
+    pairs.push_back({names[0], names.back()});
+    return pairs;
+}
+
+// Half the list may draw only the first two names: no draw exists, and no one
+// participant is to blame. Half a million pairs.
+UitsluitingLijst crowdedOut(const std::vector<std::string>& names) {
+    UitsluitingLijst pairs;
+    for (std::size_t i = 2; i < names.size() / 2; ++i) {
+        for (std::size_t j = 2; j < names.size(); ++j) {
+            if (j != i && (j >= names.size() / 2 || j < i)) {
+                pairs.push_back({names[i], names[j]});
+            }
+        }
+    }
+    return pairs;
+}
+
+// A view that paints nothing: the draw's choosing time alone.
+class NoScreen final : public MainView {
+public:
+    void resetList() override {}
+    void addParticipantRow(const DEELNEMER&) override {}
+    void setStatusText(const std::string&) override {}
+    void setProgressText(const std::string&) override {}
+    void setTrekEnabled(bool) override {}
+    void setStuurEnabled(bool) override {}
+    void showParticipantsReminder() override {}
+};
+
 // The main window as the draw sees it, counting the rows it paints.
 class CountingView final : public MainView {
 public:
@@ -46,6 +98,10 @@ public:
     void addParticipantRow(const DEELNEMER& d) override {
         window_.addParticipantRow(d);
         ++rows;
+    }
+    void showParticipants(const DeelnemerLijst& lijst) override {
+        window_.showParticipants(lijst);
+        ++rows; // painted once
     }
     void setStatusText(const std::string& t) override { window_.setStatusText(t); }
     void setProgressText(const std::string& t) override { window_.setProgressText(t); }
@@ -76,8 +132,8 @@ public:
             if (n == 0) {
                 list_.clear();
             }
-            new QTreeWidgetItem(&list_, {QString::fromStdString(names[n]),
-                                         QStringLiteral("x@example.org")});
+            new QTreeWidgetItem(
+                &list_, {QString::fromStdString(names[n]), QStringLiteral("x@example.org")});
             list_.viewport()->repaint();
         }
     }
@@ -98,13 +154,19 @@ int main(int argc, char** argv) {
     struct Case {
         std::string what;
         std::vector<std::string> names;
+        UitsluitingLijst uitsluitingen;
     };
     const Case cases[] = {
-        {"3 distinct names", distinct(3)},
-        {"99 distinct names", distinct(99)},
-        {"999 distinct names", distinct(999)},
-        {"999 names, 499 of them Jan", withJans(499, 500)},
-        {"999 names, 500 of them Jan (hopeless)", withJans(500, 499)},
+        {"3 distinct names", distinct(3), {}},
+        {"99 distinct names", distinct(99), {}},
+        {"999 distinct names", distinct(999), {}},
+        {"999 names, 499 of them Jan", withJans(499, 500), {}},
+        {"999 names, 500 of them Jan (hopeless)", withJans(500, 499), {}},
+        {"999 names in 499 couples", distinct(999), couples(distinct(999))},
+        {"999 names, one may draw only one", distinct(999), onlyTheLast(distinct(999))},
+        {"999 names, 499 Jan, 250 couples", withJans(499, 500), couples(distinct(500))},
+        {"999 names, one may draw nobody", distinct(999), withEveryone(distinct(999))},
+        {"999 names, half crowded out", distinct(999), crowdedOut(distinct(999))},
     };
     const auto folder = std::filesystem::temp_directory_path();
     const std::string executable = (folder / "briefels-draw-bench").string();
@@ -124,6 +186,7 @@ int main(int argc, char** argv) {
             state.deelnemerLijst.emplace_back(naam, "x@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
+        state.uitsluitingen = c.uitsluitingen;
         Samples draw;
         Samples floor;
         long rows = 0;
@@ -140,6 +203,23 @@ int main(int argc, char** argv) {
         const std::string outcome = refused == runs ? "refused" : refused ? "mixed" : "drawn";
         printRow(c.what + ": " + outcome + ", " + std::to_string(rows / runs) + " rows", draw,
                  floor);
+    }
+
+    printHeader("The draw's choosing time: the same draws with a view that paints nothing");
+    for (const Case& c : cases) {
+        state.deelnemerLijst.clear();
+        for (const std::string& naam : c.names) {
+            state.deelnemerLijst.emplace_back(naam, "x@example.org");
+        }
+        state.deelnemersAantal = int(state.deelnemerLijst.size());
+        state.uitsluitingen = c.uitsluitingen;
+        Samples choosing;
+        for (int run = 0; run < runs; ++run) {
+            state.drawSeed = [run] { return std::uint32_t(run + 1); };
+            NoScreen view;
+            choosing.values.push_back(seconds([&] { trekBriefels(state, view); }));
+        }
+        printAlone(c.what, choosing, "target: under 2 s");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "error_report.h"
+#include "window_placement.h"
 
 #include <QLibraryInfo>
 
@@ -8,6 +9,7 @@ namespace briefels {
 
 BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Briefels"));
+    keepWindowsOnScreen(*this);
     // Lets the desktop shell match the window to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("briefels"));
     // Whatever the system's language: the program's own texts are Dutch only.

@@ -7,7 +7,8 @@ namespace briefels {
 
 // The application object. Handlers run through runGuarded; notify() is the
 // last-resort net for an error that escapes one anyway. Qt's own texts
-// (context menus, standard buttons) are Dutch, like the program's.
+// (context menus, standard buttons) are Dutch, like the program's. Every
+// window it shows is kept on the screen.
 class BriefelsApplication final : public QApplication {
 public:
     BriefelsApplication(int& argc, char** argv);

@@ -14,7 +14,7 @@ namespace briefels {
 InformationDialog::InformationDialog(const char* text, const QString& buttonName, QWidget* parent)
     : QDialog(parent), okButton_(new QPushButton(QStringLiteral("OK"), this)) {
     setWindowTitle(QStringLiteral("Informatie"));
-    resize(640, 445);
+    setFixedSize(640, 445);
     setFont(QFont(QStringLiteral("Arial")));
 
     auto* memo = new QPlainTextEdit(this);

@@ -1,10 +1,12 @@
 #include "app_state.h"
 #include "application.h"
+#include "blocking_call.h"
 #include "error_report.h"
 #include "message_boxes.h"
 #include "program.h"
 #include "program_icon.h"
 #include "smtp_library.h"
+#include "worker_thread_runner.h"
 
 #include <QStandardPaths>
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     BriefelsApplication app(argc, argv);
     app.setWindowIcon(programIcon());
     bindMessageBoxes();
+    setBlockingRunner(runOnWorkerThread); // the window paints while mail is on its way
 
     runGuarded([&app] {
         const SmtpLibrary smtpLibrary; // once, before any other thread exists

@@ -4,9 +4,11 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "draw.h"
+#include "exclusions_dialog.h"
 #include "guarded_handler.h"
 #include "guidance_texts.h"
 #include "help_window.h"
+#include "last_column_fit.h"
 #include "list_hint.h"
 #include "lot_preview.h"
 #include "message_preview.h"
@@ -33,6 +35,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -41,11 +45,24 @@
 
 namespace briefels {
 
+namespace {
+
+// The designed window and the places in it. The list takes what the window
+// gains or loses; the buttons stay below it.
+constexpr QSize designedSize(830, 640);
+constexpr QRect listPlace(32, 72, 724, 358);
+constexpr QRect trekPlace(48, 520, 120, 25);
+constexpr QRect stuurPlace(200, 520, 120, 25);
+constexpr QSize smallestList(200, 100);
+
+} // namespace
+
 TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
     setFont(pixelFont("MS Sans Serif", 13));
-    resize(830, 640);
+    resize(designedSize);
+    setMinimumSize(designedSize - listPlace.size() + smallestList);
     createMenu();
     createControls();
     resetList();
@@ -97,6 +114,9 @@ void TForm1::createMenu() {
     addItem(instellingen, QStringLiteral("deelnemers"), QStringLiteral("&Deelnemers"),
             &TForm1::deelnemersExecute)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    addItem(instellingen, QStringLiteral("uitsluitingen"), QStringLiteral("&Uitsluitingen"),
+            &TForm1::uitsluitingenExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
     QMenu* help = menu->addMenu(QStringLiteral("H&elp"));
     QAction* contents = addItem(help, QStringLiteral("HelpContents1"), QStringLiteral("&Inhoud"),
@@ -113,27 +133,28 @@ void TForm1::createControls() {
 
     ListView1 = new QTreeWidget(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(32, 72, 724, 358);
+    ListView1->setGeometry(listPlace);
     ListView1->setFont(controlFont);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);     // adding a row must not re-lay out every row
     ListView1->setFocusPolicy(Qt::ClickFocus); // not in the tab order
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(false);
+    fitLastColumnToWidth(*ListView1);
     participantsHint_ = new ListHint(
         QStringLiteral("Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)"), *ListView1);
     participantsHint_->setObjectName(QStringLiteral("participantsHint"));
 
     btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
     btnTrek->setObjectName(QStringLiteral("btnTrek"));
-    btnTrek->setGeometry(48, 520, 120, 25);
+    btnTrek->setGeometry(trekPlace);
     btnTrek->setFont(controlFont);
 
     connect(btnTrek, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnTrekClick));
 
     btnStuur = new QPushButton(QStringLiteral("Stuur briefels"), client);
     btnStuur->setObjectName(QStringLiteral("btnStuur"));
-    btnStuur->setGeometry(200, 520, 120, 25);
+    btnStuur->setGeometry(stuurPlace);
     btnStuur->setFont(controlFont);
     connect(btnStuur, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnStuurClick));
 
@@ -157,9 +178,21 @@ void TForm1::resetList() {
     ListView1->setHeaderHidden(false);
 }
 
-void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
+void TForm1::appendRow(const DEELNEMER& deelnemer) {
     new QTreeWidgetItem(ListView1, {QString::fromStdString(deelnemer.naam),
                                     QString::fromStdString(deelnemer.email)});
+}
+
+void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
+    appendRow(deelnemer);
+    ListView1->viewport()->repaint();
+}
+
+void TForm1::showParticipants(const DeelnemerLijst& lijst) {
+    resetList();
+    for (const DEELNEMER& deelnemer : lijst) {
+        appendRow(deelnemer);
+    }
     ListView1->viewport()->repaint();
 }
 
@@ -189,6 +222,14 @@ void TForm1::setStuurEnabled(bool enabled) {
 
 void TForm1::showParticipantsReminder() {
     showModal(*dialogs_.participantsReminder);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const QSize gained = size() - designedSize;
+    ListView1->setGeometry(listPlace.adjusted(0, 0, gained.width(), gained.height()));
+    btnTrek->setGeometry(trekPlace.translated(0, gained.height()));
+    btnStuur->setGeometry(stuurPlace.translated(0, gained.height()));
 }
 
 // Activation events do not arrive on every platform; the first expose does.
@@ -223,6 +264,7 @@ void TForm1::FormActivate() {
     SmtpClient& client = dm_.IdSmtp1;
     client.MailAgent = mailAgent;
     loadSettings(state_, *this);
+    ListView1->viewport()->repaint(); // the loaded rows, painted once
     const Settings& settings = state_.settings;
     bool openSettings = false;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
@@ -245,7 +287,7 @@ void TForm1::debugLoggingLoaded(bool debugLogging) {
 }
 
 void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
-    addParticipantRow(deelnemer);
+    appendRow(deelnemer);
 }
 
 void TForm1::btnTrekClick() {
@@ -272,8 +314,9 @@ void TForm1::setMislukt(std::vector<std::size_t> mislukt) {
 void TForm1::fillList() {
     ListView1->clear();
     for (const DEELNEMER& deelnemer : state_.deelnemerLijst) {
-        addParticipantRow(deelnemer);
+        appendRow(deelnemer);
     }
+    ListView1->viewport()->repaint(); // once, not per row
 }
 
 void TForm1::voorbeeldExecute() {
@@ -330,6 +373,15 @@ void TForm1::deelnemersExecute() {
     btnStuur->setEnabled(false);
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
     showParticipantsHint();
+}
+
+void TForm1::uitsluitingenExecute() {
+    // A draw waiting to be sent may break a new pair: it needs drawing again.
+    if (showModal(*dialogs_.exclusions) == QDialog::Accepted && btnStuur->isEnabled()) {
+        btnStuur->setEnabled(false);
+        setProgressText("");
+        btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
+    }
 }
 
 void TForm1::HelpContents1Execute() {

@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace briefels {
 
 struct AppState;
+class ExclusionsDialog;
 class HelpWindow;
 class ListHint;
 class Tdm;
@@ -36,6 +37,7 @@ struct MainWindowDialogs {
     TForm4* settingsReminder = nullptr;
     TForm5* participantsReminder = nullptr;
     TAboutBox* about = nullptr;
+    ExclusionsDialog* exclusions = nullptr;
 };
 
 // The main window: the participants, the draw and the sending run.
@@ -49,6 +51,7 @@ public:
 
     void resetList() override;
     void addParticipantRow(const DEELNEMER& deelnemer) override;
+    void showParticipants(const DeelnemerLijst& lijst) override;
     void setStatusText(const std::string& text) override;
     void setProgressText(const std::string& text) override;
     void setTrekEnabled(bool enabled) override;
@@ -58,11 +61,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenu();
     void createControls();
+    // Adds a row without painting it, for lists shown whole.
+    void appendRow(const DEELNEMER& deelnemer);
     void showParticipantsHint();
 
     // The start-up sequence, once, right after the window is first shown.
@@ -75,6 +81,7 @@ private:
     void FileExit1Execute();
     void smtpExecute();
     void deelnemersExecute();
+    void uitsluitingenExecute();
     void HelpContents1Execute();
     void AboutExecute();
     void btnTrekClick();
@@ -82,6 +89,7 @@ private:
 
     // The positions whose lot message failed in the last run; only they can be sent again.
     void setMislukt(std::vector<std::size_t> mislukt);
+    // The participants again, painted once.
     void fillList();
 
     void debugLoggingLoaded(bool debugLogging) override;

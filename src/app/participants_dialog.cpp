@@ -47,7 +47,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
-    resize(768, 640);
+    setFixedSize(768, 640);
 
     Grid1 = new ParticipantsGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -145,6 +145,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
+    StatusBar1->setSizeGripEnabled(false); // the editor keeps its size
     auto* bottom = new QVBoxLayout(this);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "data_module.h"
+#include "exclusions_dialog.h"
 #include "main_window.h"
 #include "participants_dialog.h"
 #include "participants_reminder.h"
@@ -33,6 +34,7 @@ private:
     TForm5 form5_;
     Tdm dm_;
     TAboutBox aboutBox_;
+    ExclusionsDialog exclusions_;
 };
 
 } // namespace briefels

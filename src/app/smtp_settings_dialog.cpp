@@ -68,7 +68,7 @@ TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
     : QDialog(parent), state_(state), dm_(dm) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
-    resize(640, 445);
+    setFixedSize(640, 445);
     createControls();
 }
 

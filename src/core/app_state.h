@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_files.h"
+#include "exclusions.h"
 #include "participant.h"
 #include "random_generator.h"
 #include "settings.h"
@@ -11,8 +12,8 @@
 namespace briefels {
 
 // The state shared by the windows for the whole run: the participants, the
-// working list, the settings in memory and the draw's generator. One object,
-// owned by the program and handed to every window.
+// working list, the exclusions, the settings in memory and the draw's
+// generator. One object, owned by the program and handed to every window.
 struct AppState {
     explicit AppState(AppFiles appFiles);
     AppState(const AppState&) = delete;
@@ -22,6 +23,7 @@ struct AppState {
     DeelnemerLijst deelnemerLijst;
     DeelnemerLijst werkLijst; // the draw's shuffled copy and the editor's buffer
     int deelnemersAantal = 0;
+    UitsluitingLijst uitsluitingen; // couples who must not draw each other
     Settings settings;
 
     RandomGenerator random;

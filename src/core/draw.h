@@ -5,9 +5,10 @@ namespace briefels {
 struct AppState;
 class MainView;
 
-// Draws lots: every participant gets another participant, shown nowhere on
-// screen. The working list becomes a shuffled copy of the participant list
-// and each participant draws the one at his or her position in it.
+// Draws lots: every participant gets another participant, never one of his or
+// her own name nor an excluded partner, shown nowhere on screen. The working
+// list becomes a shuffled copy of the participant list and each participant
+// draws the one at his or her position in it.
 void trekBriefels(AppState& state, MainView& view);
 
 } // namespace briefels

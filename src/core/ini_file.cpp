@@ -6,6 +6,7 @@
 #include "text_helpers.h"
 #include "user_message.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <utility>
@@ -27,6 +28,10 @@ int parseInteger(std::string_view stored, int defaultValue) {
         return (error == std::errc{} && stop == end) ? static_cast<int>(value) : defaultValue;
     }
     return StrToIntDef(text, defaultValue);
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
@@ -68,8 +73,24 @@ bool INIFILE::ReadBool(const std::string& section, const std::string& key,
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-std::vector<std::string> INIFILE::ReadSection(const std::string& section) const {
-    return document_.keys(section);
+std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::string& prefix,
+                                      int count) const {
+    std::vector<int> indexes;
+    for (const std::string& key : document_.keys(section)) {
+        if (key.size() <= prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), key.begin(),
+                        [](char a, char b) { return asciiLower(a) == asciiLower(b); })) {
+            continue;
+        }
+        const std::string digits = key.substr(prefix.size());
+        const int index = StrToIntDef(digits, -1);
+        if (index >= 0 && index < count && IntToStr(index) == digits) {
+            indexes.push_back(index);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
 }
 
 void INIFILE::WriteString(const std::string& section, const std::string& key,

@@ -23,8 +23,11 @@ public:
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
-    // The key names present in the section, in file order.
-    std::vector<std::string> ReadSection(const std::string& section) const;
+    // The indexes i below count for which the section holds the key prefix
+    // followed by i in decimal (as IntToStr writes it), ascending. Only keys
+    // that are there are looked at: a count far above them costs nothing.
+    std::vector<int> ReadIndexes(const std::string& section, const std::string& prefix,
+                                 int count) const;
 
     // Refused at once (shown and raised) when the file could not hold the
     // value, so a store never writes part of what it was given.

@@ -17,6 +17,14 @@ public:
     virtual void resetList() = 0;
     // Appends a row with the participant's name and e-mail address, then repaints the list.
     virtual void addParticipantRow(const DEELNEMER& deelnemer) = 0;
+    // Resets the list and adds a row per participant. A window repaints the
+    // list once at the end; the rows are the same as added one by one.
+    virtual void showParticipants(const DeelnemerLijst& lijst) {
+        resetList();
+        for (const DEELNEMER& deelnemer : lijst) {
+            addParticipantRow(deelnemer);
+        }
+    }
     // Sets the status bar's text and repaints it.
     virtual void setStatusText(const std::string& text) = 0;
     virtual void setTrekEnabled(bool enabled) = 0;

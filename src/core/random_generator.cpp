@@ -12,4 +12,9 @@ int RandomGenerator::next() {
     return static_cast<int>((state_ >> 16) & 0x7FFFu);
 }
 
+std::size_t RandomGenerator::below(std::size_t bound) {
+    const auto high = static_cast<std::size_t>(next());
+    return ((high << 15) | static_cast<std::size_t>(next())) % bound;
+}
+
 } // namespace briefels

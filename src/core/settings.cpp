@@ -2,11 +2,9 @@
 
 #include "app_state.h"
 #include "exception.h"
+#include "exclusions.h"
 #include "ini_file.h"
 #include "text_helpers.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace briefels {
 
@@ -25,31 +23,6 @@ bool storable(std::string_view password) {
         }
     }
     return true;
-}
-
-// The indexes below the stored count that have a name key, in ascending order.
-// Only keys that are there are looked at, so a count far above the number of
-// stored participants costs nothing.
-std::vector<int> participantIndexes(const std::vector<std::string>& keys, int aantal) {
-    std::vector<int> indexes;
-    for (const std::string& key : keys) {
-        constexpr std::string_view naam = "naam";
-        if (key.size() <= naam.size() ||
-            !std::equal(naam.begin(), naam.end(), key.begin(), [](char lower, char c) {
-                return lower == ((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
-            })) {
-            continue;
-        }
-        const std::string digits = key.substr(naam.size());
-        const int index = StrToIntDef(digits, -1);
-        // Only the spelling IntToStr gives, as that is the key looked up.
-        if (index >= 0 && index < aantal && IntToStr(index) == digits) {
-            indexes.push_back(index);
-        }
-    }
-    std::sort(indexes.begin(), indexes.end());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    return indexes;
 }
 
 } // namespace
@@ -81,7 +54,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     observer.debugLoggingLoaded(s.debugLogging);
 
     const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
-    for (const int i : participantIndexes(ini.ReadSection("Deelnemers"), aantal)) {
+    for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
         const std::string index = IntToStr(i);
         std::string naam = ini.ReadString("Deelnemers", "Naam" + index, "");
         std::string email = ini.ReadString("Deelnemers", "Email" + index, "");
@@ -91,6 +64,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
         }
     }
     state.deelnemersAantal = static_cast<int>(state.deelnemerLijst.size());
+    state.uitsluitingen = readExclusions(ini);
 }
 
 void storeSmtpSettings(const AppState& state) {

@@ -32,7 +32,8 @@ public:
 };
 
 // Reads the settings file into the settings in memory and appends the stored
-// participants to the (empty) participant list; sets the participant count.
+// participants to the (empty) participant list; sets the participant count
+// and reads the exclusions.
 void loadSettings(AppState& state, SettingsLoadObserver& observer);
 
 // Writes the Smtp section from the settings in memory.

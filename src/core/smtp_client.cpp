@@ -1,5 +1,6 @@
 #include "smtp_client.h"
 
+#include "blocking_call.h"
 #include "mime_message.h"
 
 #include <algorithm>
@@ -72,8 +73,9 @@ public:
         setOption(curl_, CURLOPT_READDATA, this);
     }
 
+    // The cleanup sends QUIT and waits for the answer.
     ~Connection() {
-        curl_easy_cleanup(curl_);
+        runBlocking([this] { curl_easy_cleanup(curl_); });
         curl_slist_free_all(recipients_);
     }
 
@@ -85,7 +87,9 @@ public:
     CURLcode perform() {
         lastReply_.clear();
         refusal_.clear();
-        return curl_easy_perform(curl_);
+        CURLcode result = CURLE_OK;
+        runBlocking([this, &result] { result = curl_easy_perform(curl_); });
+        return result;
     }
 
     // From here on a lost connection is an error, not a reason to dial again.

@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, HelpExplainsTheProgramInItsOwnWindow) {
     for (const char* topic :
          {"Trek briefels", "Stuur briefels", "Servernaam", "Poort 465", "TLS", "versleuteld",
           "{naam}", "{briefel}", "{NAAM}", "{BRIEFEL}", "alleen de eerste", ".ini", ".txt", ".log",
-          "[Debug]", "Logging=1", "Briefels loggen"}) {
+          "[Debug]", "Logging=1", "Briefels loggen", "Uitsluitingen"}) {
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
     }
 }
@@ -310,6 +310,40 @@ TEST_F(MainWindowTest, AnErrorLeavingAHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(entries[2], entries[0]); // the second click ran the draw again
     EXPECT_TRUE(program.window().isVisible());
     EXPECT_TRUE(trekEnabled());
+}
+
+// Counts the paintings of one widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsEachRow) {
+    std::string file = "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
+                       "[Deelnemers]\nAantal=60\n";
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        file += "Naam" + n + "=Deelnemer " + n + "\nEmail" + n + "=d" + n + "@example.org\n";
+    }
+    PaintCounter counter(*program.listView().viewport());
+    startWith(file);
+    ASSERT_EQ(program.rows().size(), 60u);
+    EXPECT_LT(counter.paints, 10); // showing the window paints a few times too
+
+    counter.paints = 0;
+    program.dialogs.expectAndAccept();
+    program.trigger("deelnemers");
+    EXPECT_EQ(program.rows().size(), 60u);
+    EXPECT_LT(counter.paints, 10);
+
+    counter.paints = 0;
+    drawWithSeed(0);
+    EXPECT_GE(counter.paints, 60); // every row of the successful attempt at least
 }
 
 } // namespace

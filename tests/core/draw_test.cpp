@@ -1,10 +1,15 @@
 #include "app_state.h"
+#include "data_module.h"
 #include "draw.h"
+#include "log_entries.h"
 #include "message_recorder.h"
 #include "recording_view.h"
+#include "sending_run.h"
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,13 @@ protected:
             state.deelnemerLijst.emplace_back(naam, naam + "@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
+    }
+
+    void exclusions(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        state.uitsluitingen.clear();
+        for (const auto& [naam, partner] : pairs) {
+            state.uitsluitingen.push_back({naam, partner});
+        }
     }
 
     void draw(std::uint32_t seed) {
@@ -134,6 +146,296 @@ TEST_F(DrawTest, ADrawTooRareToFindEndsWithAMessageAndTheListShown) {
     EXPECT_EQ(Lines(view.events.end() - std::ptrdiff_t(tail.size()), view.events.end()), tail);
     EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "stuur aan"), 0);
     EXPECT_EQ(drawn(), Lines(40, ""));
+}
+
+// The draw as it has always been shown: shuffle the records, paint each row of
+// the participant list, stop at the first one who would draw his own name.
+struct ShownDraw {
+    Lines events;
+    Lines drawn;
+};
+
+ShownDraw drawAsAlwaysShown(const Lines& names, std::uint32_t seed) {
+    RandomGenerator random;
+    random.seed(seed);
+    Lines work = names;
+    ShownDraw shown{{"trek uit"}, {}};
+    for (bool found = false; !found;) {
+        for (std::size_t i = 1; i < work.size(); ++i) {
+            std::swap(work[i], work[std::size_t(random.next()) % (i + 1)]);
+        }
+        shown.events.push_back("reset");
+        found = true;
+        for (std::size_t i = 0; i < names.size() && found; ++i) {
+            shown.events.push_back("rij " + names[i]);
+            found = names[i] != work[i];
+        }
+    }
+    shown.events.push_back("stuur aan");
+    shown.drawn = work;
+    return shown;
+}
+
+struct UnchangedCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs; // none naming two participants
+};
+
+TEST_F(DrawTest, WithoutExclusionsInEffectTheDrawIsShownAsItAlwaysWas) {
+    Lines forty;
+    for (int i = 0; i < 40; ++i) {
+        forty.push_back("Deelnemer " + std::to_string(i));
+    }
+    const UnchangedCase cases[] = {
+        {"three", {"A", "B", "C"}, {}},
+        {"repeated names", {"Jan", "jan", "Piet", "Zoë", "Sjaak", "Jan", "Klaas"}, {}},
+        {"half one name", {"Jan", "Jan", "Piet", "Klaas"}, {}},
+        {"forty", forty, {}},
+        {"unknown names",
+         {"Anna", "Bert", "Cees", "Dirk"},
+         {{"Anna", "Els"}, {"Frits", "Bert"}, {"anna", "bert"}, {"Cees", "Cees"}}},
+    };
+    for (const UnchangedCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        for (std::uint32_t seed : {0u, 1u, 2u, 7u, 42u, 1734220800u}) {
+            view.events.clear();
+            draw(seed);
+            const ShownDraw expected = drawAsAlwaysShown(c.names, seed);
+            ASSERT_EQ(view.events, expected.events) << c.what << ", seed " << seed;
+            ASSERT_EQ(drawn(), expected.drawn) << c.what << ", seed " << seed;
+        }
+    }
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+struct PinnedDraw {
+    std::uint32_t seed;
+    std::vector<std::size_t> rowsPerAttempt;
+    Lines drawn;
+};
+
+TEST_F(DrawTest, FixedSeedsKeepTheirVisibleDraw) {
+    const Lines names = {"Anna", "Bert", "Cees", "Dirk", "Els"};
+    const PinnedDraw pinned[] = {
+        {11, {3, 1, 1, 5}, {"Bert", "Dirk", "Anna", "Els", "Cees"}},
+        {28, {1, 1, 3, 1, 5}, {"Bert", "Dirk", "Els", "Anna", "Cees"}},
+        {33, {1, 5, 5}, {"Cees", "Els", "Dirk", "Bert", "Anna"}},
+    };
+    participants(names);
+    for (const PinnedDraw& p : pinned) {
+        Lines events{"trek uit"};
+        for (const std::size_t rows : p.rowsPerAttempt) {
+            events.push_back("reset");
+            for (std::size_t i = 0; i < rows; ++i) {
+                events.push_back("rij " + names[i]);
+            }
+        }
+        events.push_back("stuur aan");
+        view.events.clear();
+        draw(p.seed);
+        EXPECT_EQ(view.events, events) << "seed " << p.seed;
+        EXPECT_EQ(drawn(), p.drawn) << "seed " << p.seed;
+    }
+}
+
+TEST_F(DrawTest, ALongSearchShowsItsFirstFiftyAttemptsAndThenTheSuccessfulOne) {
+    Lines names(6, "Jan");
+    names.insert(names.end(), 6, "Piet"); // about 1 in 924 attempts succeeds
+    participants(names);
+    draw(5);
+    const ShownDraw always = drawAsAlwaysShown(names, 5);
+    ASSERT_GT(std::count(always.events.begin(), always.events.end(), "reset"), 51);
+    // The first fifty attempts as always, then the one that succeeded.
+    auto fiftyFirst = always.events.begin();
+    for (int resets = 0; resets <= 50; ++fiftyFirst) {
+        resets += *fiftyFirst == "reset" ? 1 : 0;
+    }
+    Lines expected(always.events.begin(), fiftyFirst - 1);
+    expected.push_back("reset");
+    for (const std::string& naam : names) {
+        expected.push_back("rij " + naam);
+    }
+    expected.push_back("stuur aan");
+    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(drawn(), always.drawn);
+}
+
+TEST_F(DrawTest, WithExclusionsTheFailedAttemptsShowNoMoreRowsThanTheList) {
+    participants({"Anna", "Bert", "Cees", "Dirk", "Els", "Frits", "Gijs", "Hans"});
+    exclusions({{"Anna", "Bert"}, {"Cees", "Dirk"}, {"Els", "Frits"}, {"Gijs", "Hans"}});
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+        view.events.clear();
+        draw(seed);
+        // trek uit, then the attempts, the last one whole, then stuur aan.
+        const auto rows = std::count_if(view.events.begin(), view.events.end(),
+                                        [](const std::string& e) { return e.starts_with("rij "); });
+        ASSERT_LE(rows, 16) << "seed " << seed;
+        ASSERT_EQ(Lines(view.events.end() - 10, view.events.end() - 1),
+                  (Lines{"reset", "rij Anna", "rij Bert", "rij Cees", "rij Dirk", "rij Els",
+                         "rij Frits", "rij Gijs", "rij Hans"}))
+            << "seed " << seed;
+    }
+}
+
+// Nobody draws his own name or an excluded partner, and every name is drawn once.
+void expectValid(const DeelnemerLijst& lijst, const UitsluitingLijst& uitsluitingen,
+                 const std::string& what) {
+    std::multiset<std::string> names;
+    std::multiset<std::string> drawnNames;
+    for (const DEELNEMER& d : lijst) {
+        ASSERT_NE(d.getrokkenNaam, d.naam) << what;
+        for (const UITSLUITING& paar : uitsluitingen) {
+            ASSERT_FALSE(d.naam == paar.naam && d.getrokkenNaam == paar.partner) << what;
+            ASSERT_FALSE(d.naam == paar.partner && d.getrokkenNaam == paar.naam) << what;
+        }
+        names.insert(d.naam);
+        drawnNames.insert(d.getrokkenNaam);
+    }
+    ASSERT_EQ(drawnNames, names) << what;
+}
+
+struct ValidCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+};
+
+TEST_F(DrawTest, ExclusionsAreRespectedByEveryDraw) {
+    Lines crowd(20, "Jan");
+    crowd.insert(crowd.end(), 20, "Piet");
+    crowd.insert(crowd.end(), {"Anna", "Bert"});
+    const ValidCase cases[] = {
+        {"couples",
+         {"Anna", "Bert", "Cees", "Dirk", "Els", "Frits"},
+         {{"Anna", "Bert"}, {"Dirk", "Cees"}, {"Els", "Frits"}}},
+        {"one may draw two",
+         {"Anna", "Bert", "Cees", "Dirk", "Els"},
+         {{"Anna", "Bert"}, {"Anna", "Cees"}}},
+        // A valid draw exists, but the shuffle would practically never hit one.
+        {"too rare to shuffle", crowd, {{"Anna", "Bert"}}},
+    };
+    for (const ValidCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        std::set<Lines> results;
+        for (std::uint32_t seed = 0; seed < 6; ++seed) {
+            view.events.clear();
+            draw(seed);
+            const std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
+            expectValid(state.deelnemerLijst, state.uitsluitingen, what);
+            ASSERT_EQ(view.events.back(), "stuur aan") << what;
+            results.insert(drawn());
+        }
+        EXPECT_GT(results.size(), 2u) << c.what; // random, not one fixed answer
+    }
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(DrawTest, TheOnlyValidDrawIsFoundWhateverTheSeed) {
+    // Allowed pairs form a path A-B-C-D: only A<->B and C<->D remain.
+    participants({"A", "B", "C", "D"});
+    exclusions({{"A", "C"}, {"A", "D"}, {"B", "D"}});
+    for (std::uint32_t seed = 0; seed < 60; ++seed) {
+        draw(seed);
+        ASSERT_EQ(drawn(), (Lines{"B", "A", "D", "C"})) << "seed " << seed;
+    }
+
+    // Twelve who may each draw only their partner: far too rare for the shuffle.
+    Lines names;
+    for (char c = 'a'; c < 'a' + 12; ++c) {
+        names.push_back(std::string(1, c));
+    }
+    participants(names);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            if (j != i + 1 || i % 2 == 1) {
+                pairs.emplace_back(names[i], names[j]);
+            }
+        }
+    }
+    exclusions(pairs);
+    view.events.clear();
+    draw(3);
+    EXPECT_EQ(drawn(), (Lines{"b", "a", "d", "c", "f", "e", "h", "g", "j", "i", "l", "k"}));
+    Lines shown{"trek uit", "reset"};
+    for (const std::string& naam : names) {
+        shown.push_back("rij " + naam);
+    }
+    shown.push_back("stuur aan");
+    EXPECT_EQ(view.events, shown);
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(DrawTest, TheDiagnosticLogShowsTheCouplesKeptApart) {
+    participants({"Anna", "Bert", "Cees", "Dirk"});
+    exclusions({{"Anna", "Bert"}, {"Cees", "Dirk"}});
+    state.settings.debugLogging = true;
+    Tdm dm;
+    MailMessage bericht;
+    for (std::uint32_t seed = 0; seed < 4; ++seed) {
+        draw(seed);
+        stuurBriefels(state, dm.IdSmtp1, bericht, view);
+    }
+    const Lines log = test::logEntries(state.files.logFile());
+    ASSERT_EQ(log.size(), 16u);
+    for (const std::string& line : log) {
+        for (const char* forbidden :
+             {"Anna trekt Bert", "Bert trekt Anna", "Cees trekt Dirk", "Dirk trekt Cees"}) {
+            EXPECT_NE(line, forbidden);
+        }
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "Anna trekt Cees"), log.end());
+}
+
+struct HopelessCase {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string message;
+};
+
+TEST_F(DrawTest, AListWithoutAValidDrawIsRefusedAtOnceNamingTheCause) {
+    const std::string general = "Er kan niet getrokken worden: met deze uitsluitingen kan niet "
+                                "iedere deelnemer een ander trekken. Haal een of meer "
+                                "uitsluitingen weg.";
+    const HopelessCase cases[] = {
+        {"one excluded from all",
+         {"Bert", "Anna de Vries", "Cees", "Dirk"},
+         {{"Anna de Vries", "Bert"}, {"Cees", "Anna de Vries"}, {"Anna de Vries", "Dirk"}},
+         "Anna de Vries mag niemand trekken"},
+        {"two who may draw only one", {"A", "B", "C"}, {{"A", "B"}}, general},
+        {"three who may draw only two of one name",
+         {"Jan", "Jan", "Piet", "Klaas", "Els"},
+         {{"Piet", "Klaas"}, {"Piet", "Els"}, {"Klaas", "Els"}},
+         general},
+    };
+    for (const HopelessCase& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        view.events.clear();
+        messages.clear();
+        draw(0);
+        EXPECT_TRUE(view.events.empty()) << c.what;
+        EXPECT_EQ(messages.texts(), Lines{c.message}) << c.what;
+        EXPECT_EQ(drawn(), Lines(c.names.size(), "")) << c.what;
+    }
+}
+
+TEST_F(DrawTest, AThousandNamesMostlyJanAreRefusedWithoutShowingTheSearch) {
+    Lines names(499, "Jan");
+    for (int i = 0; i < 500; ++i) {
+        names.push_back("Deelnemer " + std::to_string(i));
+    }
+    participants(names);
+    draw(0);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find("dezelfde naam"), std::string::npos);
+    // The attempts are never painted: only the list as it was.
+    EXPECT_EQ(view.events.size(), names.size() + 3);
+    EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "reset"), 1);
 }
 
 } // namespace

@@ -309,13 +309,17 @@ TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
     EXPECT_TRUE(fs::is_symlink(dir.file("briefels.ini.tmp.link12")));
 }
 
-TEST_F(IniFileTest, ReadSectionListsEachKeyOnceInFileOrder) {
-    test::writeFile(name, "Los=1\n[Deelnemers]\nAantal=2\n; opmerking\nNaam1=B\n naam1 = C\n"
-                          "Email0=a\n[Smtp]\nPoort=25\n[deelnemers]\nNaam9=Z\n");
+TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {
+    test::writeFile(name, "Naam0=los\n[Deelnemers]\nAantal=2\n; opmerking\nNaam7=B\n naam1 = C\n"
+                          "Naam01=x\nNaam+2=x\nNaam=x\nNaam1=D\nEmail3=a\n[Smtp]\nNaam2=x\n"
+                          "[deelnemers]\nNaam4=Z\n");
     const INIFILE ini(name);
-    EXPECT_EQ(ini.ReadSection("DEELNEMERS"), (Lines{"Aantal", "Naam1", "Email0"}));
-    EXPECT_EQ(ini.ReadSection("Ontbreekt"), Lines{});
-    EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), "B");
+    using Indexes = std::vector<int>;
+    EXPECT_EQ(ini.ReadIndexes("DEELNEMERS", "Naam", 2147483647), (Indexes{1, 7}));
+    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "Naam", 7), Indexes{1});
+    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "email", 100), Indexes{3});
+    EXPECT_EQ(ini.ReadIndexes("Ontbreekt", "Naam", 100), Indexes{});
+    EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), " C"); // the first naam1 counts
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "random_generator.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace briefels {
@@ -30,6 +32,20 @@ TEST(RandomGeneratorTest, NumbersStayWithinFifteenBits) {
         const int n = random.next();
         ASSERT_GE(n, 0);
         ASSERT_LE(n, 32767);
+    }
+}
+
+TEST(RandomGeneratorTest, BelowReachesEveryNumberUnderItsBoundAndNoOther) {
+    for (const std::size_t bound : {std::size_t(1), std::size_t(7), std::size_t(40000)}) {
+        RandomGenerator random;
+        random.seed(3);
+        std::vector<bool> seen(bound);
+        for (std::size_t i = 0; i < 40 * bound; ++i) {
+            const std::size_t n = random.below(bound);
+            ASSERT_LT(n, bound);
+            seen[n] = true;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "bound " << bound;
     }
 }
 

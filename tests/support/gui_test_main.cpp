@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     // Window tests never need a display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", BRIEFELS_TEST_PLATFORM, 0);
     briefels::BriefelsApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
