@@ -6,7 +6,7 @@
 #include "participants_editor_fixture.h"
 #include "participants_grid.h"
 #include "program_under_test.h"
-#include "settings.h"
+#include "quiet_settings_load.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -66,11 +66,6 @@ Rows sectionLines(const std::string& fileName, const std::string& section) {
     }
     return lines;
 }
-
-class NoLoadEvents final : public SettingsLoadObserver {
-    void debugLoggingLoaded(bool) override {}
-    void participantLoaded(const DEELNEMER&) override {}
-};
 
 struct Cell {
     int col;
@@ -423,8 +418,7 @@ TEST_F(ParticipantsDialogTest, AListLongerThanTheGridOpensAndStoresWhole) {
     clickOk();
 
     AppState reloaded(state.files);
-    NoLoadEvents events;
-    loadSettings(reloaded, events);
+    test::loadSettingsQuietly(reloaded);
     Rows expected = many;
     expected.push_back("Nieuw|nieuw@x.nl");
     EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);

@@ -1,6 +1,7 @@
 #include "message_recorder.h"
 #include "participants_editor_fixture.h"
 #include "participants_grid.h"
+#include "quiet_settings_load.h"
 #include "settings.h"
 #include "temp_dir.h"
 
@@ -61,11 +62,7 @@ TEST_F(ImportWindowTest, AppendsAfterTheCompleteRowsAndStoresOnlyOnOk) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(rowsOf(state.deelnemerLijst), expected);
     AppState reloaded(state.files);
-    struct NoLoadEvents final : SettingsLoadObserver {
-        void debugLoggingLoaded(bool) override {}
-        void participantLoaded(const DEELNEMER&) override {}
-    } events;
-    loadSettings(reloaded, events);
+    test::loadSettingsQuietly(reloaded);
     EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
 }
 
