@@ -7,11 +7,13 @@
 #include "syscall_count.h"
 #include "user_message.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,14 @@ class NoObserver final : public SettingsLoadObserver {
     void participantLoaded(const DEELNEMER&) override {}
 };
 
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return result;
+}
+
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -36,10 +46,12 @@ std::string readAll(const fs::path& file) {
     return text.str();
 }
 
-// The floor of a load: the file read in one go and cut into key=value pairs.
+// The floor of a load: the file read in one go and parsed into what any reader
+// of it needs, a table from section and key (case ignored) to value.
 std::size_t readAndParse(const fs::path& file) {
     const std::string text = readAll(file);
-    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    std::unordered_map<std::string, std::string_view> values;
+    std::string section;
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -48,11 +60,13 @@ std::size_t readAndParse(const fs::path& file) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
-            pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        if (!line.empty() && line.front() == '[') {
+            section = lowered(line.substr(1, line.find(']') - 1));
+        } else if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
+            values.emplace(section + '\n' + lowered(line.substr(0, eq)), line.substr(eq + 1));
         }
     }
-    return pairs.size();
+    return values.size();
 }
 
 void syncFolder(const fs::path& folder) {

@@ -49,7 +49,7 @@ void addExclusion(UitsluitingLijst& lijst, const UITSLUITING& paar) {
 UitsluitingLijst readExclusions(const INIFILE& ini) {
     UitsluitingLijst lijst;
     const int aantal = ini.ReadInteger(section, "Aantal", 0);
-    for (int i = 0; i < aantal; ++i) {
+    for (const int i : ini.ReadIndexes(section, "Naam", aantal)) {
         const std::string index = IntToStr(i);
         std::string naam = ini.ReadString(section, "Naam" + index, "");
         std::string partner = ini.ReadString(section, "Partner" + index, "");
@@ -69,6 +69,7 @@ void storeExclusions(const AppState& state) {
         ini.WriteString(section, "Naam" + index, state.uitsluitingen[i].naam);
         ini.WriteString(section, "Partner" + index, state.uitsluitingen[i].partner);
     }
+    ini.UpdateFile();
 }
 
 } // namespace briefels

@@ -1,15 +1,15 @@
 #include "input_file.h"
 
-#include "exception.h"
 #include "user_message.h"
 
-#include <filesystem>
+#include <cerrno>
+#include <unistd.h>
 
 namespace briefels {
 
 namespace {
 
-using Traits = std::ifstream::traits_type;
+constexpr std::size_t readSize = 65536;
 
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
     ShowMessage(shown);
@@ -22,31 +22,46 @@ IFILE::IFILE(const std::string& fileName) {
     if (fileName.empty()) {
         fail("Ontbrekende naam voor invoerbestand", "Ontbrekende naam voor invoerbestand");
     }
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(fileName, ignored)) {
-        stream_.open(fileName, std::ios::in | std::ios::binary);
-    }
-    if (!stream_.is_open()) {
+    file_ = openRegularFileForReading(fileName);
+    if (!file_.valid()) {
         fail("Kan bestand " + fileName + " niet openen voor lezen", "Kan invoerbestand niet lezen");
     }
     fileName_ = fileName;
 }
 
+int IFILE::peek(std::size_t ahead) {
+    while (buffer_.size() - position_ <= ahead && !endReached_) {
+        buffer_.erase(0, position_);
+        position_ = 0;
+        const std::size_t kept = buffer_.size();
+        buffer_.resize(kept + readSize);
+        ssize_t n = 0;
+        do {
+            n = ::read(file_.get(), buffer_.data() + kept, readSize);
+        } while (n < 0 && errno == EINTR);
+        buffer_.resize(kept + std::size_t(n > 0 ? n : 0));
+        if (n < 0) {
+            const std::string text = "Leesfout in bestand " + fileName_;
+            ShowMessage(text);
+            throw ReadError(text);
+        }
+        endReached_ = n == 0;
+    }
+    const std::size_t at = position_ + ahead;
+    return at < buffer_.size() ? static_cast<unsigned char>(buffer_[at]) : -1;
+}
+
 bool IFILE::takeLineEnd() {
-    const int c = stream_.peek();
+    const int c = peek();
     if (c == '\n') {
-        stream_.get();
+        ++position_;
         return true;
     }
-    if (c == '\r') {
-        stream_.get();
-        if (stream_.peek() == '\n') {
-            stream_.get();
-            return true;
-        }
-        stream_.unget(); // a lone carriage return belongs to the line
+    if (c == '\r' && peek(1) == '\n') {
+        position_ += 2;
+        return true;
     }
-    return false;
+    return false; // a lone carriage return belongs to the line
 }
 
 std::string IFILE::ReadLine() {
@@ -54,31 +69,26 @@ std::string IFILE::ReadLine() {
         const std::string text = "Leespoging na bestandseinde " + fileName_;
         fail(text, text);
     }
-    try {
-        std::string line;
-        while (true) {
-            if (takeLineEnd()) {
-                return line;
-            }
-            const int c = stream_.get();
-            if (c == Traits::eof()) {
-                // A failed read counts as the end of the file too.
-                eof_ = true;
-                return line;
-            }
-            line += static_cast<char>(c);
-            if (line.size() == maxLineLength) {
-                // A line of exactly the maximum still takes its own line end;
-                // a longer one goes on as the next line.
-                if (!takeLineEnd() && stream_.peek() == Traits::eof()) {
-                    eof_ = true;
-                }
-                return line;
-            }
+    std::string line;
+    while (true) {
+        if (takeLineEnd()) {
+            return line;
         }
-    } catch (const std::exception&) {
-        ShowMessage("Leesfout in bestand " + fileName_);
-        throw;
+        const int c = peek();
+        if (c < 0) {
+            eof_ = true;
+            return line;
+        }
+        ++position_;
+        line += static_cast<char>(c);
+        if (line.size() == maxLineLength) {
+            // A line of exactly the maximum still takes its own line end;
+            // a longer one goes on as the next line.
+            if (!takeLineEnd() && peek() < 0) {
+                eof_ = true;
+            }
+            return line;
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include "exception.h"
 #include "user_message.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include <QLocale>
@@ -43,11 +45,11 @@ LOGFILE::LOGFILE(const std::string& fileName, Clock clock) : clock_(std::move(cl
     if (fileName.empty()) {
         fail("Ontbrekende naam voor logbestand");
     }
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(fileName, ignored)) {
-        stream_.open(fileName, std::ios::out | std::ios::app | std::ios::binary);
-    }
-    if (!stream_.is_open()) {
+    // Non-blocking, so that a FIFO without a reader is refused instead of waited on.
+    file_ = FileDescriptor(::open(
+        fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    const int flags = file_.valid() ? ::fcntl(file_.get(), F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fail("Kan logbestand " + fileName + " niet openen");
     }
     fileName_ = fileName;
@@ -68,9 +70,13 @@ void LOGFILE::WriteLine(const std::string& text) {
     }
     line += "\r\n";
 
-    stream_ << line;
-    stream_.flush();
-    if (!stream_) {
+    struct stat before {};
+    if (failed_ || ::fstat(file_.get(), &before) != 0 || !writeAll(file_.get(), line)) {
+        if (!failed_ && S_ISREG(before.st_mode)) {
+            // Takes out what part of the line did get in.
+            [[maybe_unused]] const int ignored = ::ftruncate(file_.get(), before.st_size);
+        }
+        failed_ = true;
         fail("Kan niet schrijven naar logbestand " + fileName_);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <fstream>
+#include "file_descriptor.h"
+
 #include <functional>
 #include <string>
 
@@ -9,7 +10,10 @@
 namespace briefels {
 
 // Appends time-stamped lines to the log file: "[" date ":" time "] " text,
-// each ending in CR LF and on disk before WriteLine returns.
+// each ending in CR LF and in the file before WriteLine returns. A new file is
+// readable by its owner only: it holds names and addresses. Each line goes in
+// with one write; one that fails (a full disk) is taken out again, so the file
+// never ends in half a line.
 class LOGFILE {
 public:
     // Tests pass a fixed clock; the program reads the system clock.
@@ -24,7 +28,8 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
-    std::ofstream stream_;
+    FileDescriptor file_;
+    bool failed_ = false; // a writer that failed once fails every later line too
     std::string fileName_;
     Clock clock_;
 };

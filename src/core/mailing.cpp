@@ -56,7 +56,21 @@ std::vector<std::size_t> sendMailing(Mailing& mailing, MailMessage& bericht, Smt
         progress.setProgressText(progressText(i + 1, count));
         mailing.composing(i);
         // Closed only after the message's session has ended.
-        const std::unique_ptr<IFILE> sjabloon = mailing.compose(i, bericht);
+        std::unique_ptr<IFILE> sjabloon;
+        try {
+            sjabloon = mailing.compose(i, bericht);
+        } catch (const ReadError&) {
+            // A message cut short by a read error must not go out: it fails
+            // as a send would, without a session.
+            mailing.failing(i);
+            log.WriteLine(mailing.failedEntry(i));
+            if (mailing.failures() != Mailing::Failures::logAndGoOn) {
+                throw;
+            }
+            mailing.handled(i);
+            failed.push_back(i);
+            continue;
+        }
         mailing.sending(i);
         if (!sendOne(mailing, i, bericht, client, log)) {
             failed.push_back(i);

@@ -33,7 +33,8 @@ public:
 
     virtual std::size_t count() const = 0;
     // Fills in message i. A template read for it is handed back, to stay
-    // open until the message's session has ended; errors end the mailing.
+    // open until the message's session has ended. A ReadError fails message i
+    // like a failed send; other errors end the mailing.
     virtual std::unique_ptr<IFILE> compose(std::size_t i, MailMessage& bericht) = 0;
     virtual std::string sentEntry(std::size_t i) const = 0;
     virtual std::string failedEntry(std::size_t i) const = 0;

@@ -54,7 +54,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     observer.debugLoggingLoaded(s.debugLogging);
 
     const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
-    for (int i = 0; i < aantal; ++i) {
+    for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
         const std::string index = IntToStr(i);
         std::string naam = ini.ReadString("Deelnemers", "Naam" + index, "");
         std::string email = ini.ReadString("Deelnemers", "Email" + index, "");
@@ -79,6 +79,7 @@ void storeSmtpSettings(const AppState& state) {
     ini.WriteBool("Smtp", "Inloggen", s.smtpInloggen);
     ini.WriteString("Smtp", "GebruikersNaam", s.smtpGebruikersNaam);
     ini.WriteString("Smtp", "Wachtwoord", scramblePassword(s.smtpWachtwoord));
+    ini.UpdateFile();
 }
 
 void storeParticipants(const AppState& state) {
@@ -91,6 +92,7 @@ void storeParticipants(const AppState& state) {
         ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
         ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
     }
+    ini.UpdateFile();
 }
 
 } // namespace briefels

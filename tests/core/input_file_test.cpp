@@ -3,6 +3,8 @@
 #include "message_recorder.h"
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace briefels {
@@ -72,8 +74,11 @@ TEST_F(InputFileTest, ReadingAfterTheEndIsRefused) {
     EXPECT_EQ(messages.texts(), Lines{text});
 }
 
-TEST_F(InputFileTest, AMissingFileNamesTheFileInTheBoxButNotInTheError) {
-    for (const std::string& name : {dir.file("ontbreekt.txt"), dir.path().string()}) {
+TEST_F(InputFileTest, OnlyARegularFileIsOpenedAndTheBoxNamesIt) {
+    ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0600), 0); // no writer: must not wait
+    for (const std::string& name :
+         {dir.file("ontbreekt.txt"), dir.path().string(), dir.file("fifo.txt"),
+          std::string("/dev/null"), std::string("/dev/zero")}) {
         messages.clear();
         try {
             IFILE reader(name);

@@ -4,6 +4,7 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <QLocale>
 
@@ -57,8 +58,21 @@ TEST_F(LogFileTest, EachLineIsInTheFileAtOnceAndLaterWritersAppend) {
     EXPECT_LT(content.find("eerste"), content.find("tweede"));
 }
 
+TEST_F(LogFileTest, ANewFileIsReadableByItsOwnerOnly) {
+    const mode_t oldMask = umask(0);
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        log.WriteLine("Jan trekt Piet");
+    }
+    umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
     test::writeFile(dir.file("gewoon.txt"), "");
+    ASSERT_EQ(mkfifo(dir.file("fifo.log").c_str(), 0600), 0); // no reader: must not wait
     struct Case {
         std::string fileName;
         std::string text;
@@ -70,6 +84,7 @@ TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
         {dir.file("gewoon.txt/briefels.log"),
          "Kan logbestand " + dir.file("gewoon.txt/briefels.log") + " niet openen"},
         {dir.path().string(), "Kan logbestand " + dir.path().string() + " niet openen"},
+        {dir.file("fifo.log"), "Kan logbestand " + dir.file("fifo.log") + " niet openen"},
     };
     for (const Case& c : cases) {
         messages.clear();

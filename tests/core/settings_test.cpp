@@ -137,6 +137,43 @@ TEST_F(SettingsTest, OnlyTheStoredNumberOfParticipantsIsRead) {
     EXPECT_EQ(state.deelnemersAantal, 2);
 }
 
+TEST_F(SettingsTest, ACountAboveTheStoredKeysLooksOnlyAtTheKeysThere) {
+    struct Case {
+        std::string section;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"Aantal=2147483647\nNaam0=A\nEmail0=a@x\nNaam1=B\nEmail1=b@x\n", {"A", "B"}},
+        {"Aantal=100000\nNaam99999=Z\nEmail99999=z@x\nNaam7=H\nEmail7=h@x\n", {"H", "Z"}},
+        {"Aantal=100000\nNaam100000=Y\nEmail100000=y@x\n", {}},
+        {"Aantal=9\nNaam01=L\nEmail01=l@x\nnaam3=K\nEMAIL3=k@x\nNaam+4=M\nEmail+4=m@x\n", {"K"}},
+        {"Aantal=-5\nNaam0=A\nEmail0=a@x\n", {}},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(iniFile(), "[Deelnemers]\n" + c.section);
+        state.deelnemerLijst.clear();
+        load();
+        Lines names;
+        for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+            names.push_back(deelnemer.naam);
+        }
+        EXPECT_EQ(names, c.expected) << c.section;
+    }
+}
+
+TEST_F(SettingsTest, AValueWithALoneCarriageReturnNeverStopsALaterStore) {
+    test::writeFile(iniFile(), "[Deelnemers]\nAantal=4\nNaam0=A\nEmail0=a@x\nNaam1=Jan\rPiet\n"
+                               "Email1=jan@x\nNaam2=C\nEmail2=c@x\nNaam3=D\nEmail3=d@x\n");
+    load();
+    ASSERT_EQ(state.deelnemersAantal, 4);
+    EXPECT_EQ(state.deelnemerLijst[1].naam, "Jan");
+    storeParticipants(state);
+    state.deelnemerLijst.clear();
+    load();
+    EXPECT_EQ(state.deelnemersAantal, 4);
+    EXPECT_TRUE(messages.entries().empty());
+}
+
 TEST_F(SettingsTest, AFailingStoreStopsAtTheFirstKey) {
     test::writeFile(dir.file("gewoon"), "");
     AppState broken{AppFiles(dir.file("gewoon/briefels"))};
