@@ -27,7 +27,7 @@ std::string doubtfulAddressesQuestion(const DeelnemerLijst& lijst) {
             continue;
         }
         if (++doubtful <= namesShown) {
-            names += deelnemer.naam + " <" + deelnemer.email + ">\n";
+            names += naamEnAdres(deelnemer) + "\n";
         }
     }
     if (doubtful == 0) {

@@ -19,11 +19,11 @@ std::unique_ptr<IFILE> LotMailing::compose(std::size_t i, MailMessage& bericht) 
 }
 
 std::string LotMailing::sentEntry(std::size_t i) const {
-    return "GOED: Verzenden naar " + deelnemer(i).naam + " <" + deelnemer(i).email + ">";
+    return "GOED: Verzenden naar " + naamEnAdres(deelnemer(i));
 }
 
 std::string LotMailing::failedEntry(std::size_t i) const {
-    return "FOUT: Verzenden naar " + deelnemer(i).naam + " <" + deelnemer(i).email + ">";
+    return "FOUT: Verzenden naar " + naamEnAdres(deelnemer(i));
 }
 
 } // namespace briefels

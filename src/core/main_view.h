@@ -8,7 +8,8 @@
 namespace briefels {
 
 // What the draw and the sending run do to the main window. Each change shows at
-// once: the program does not return to the event loop while they run.
+// once: they do not return to the event loop while they run, and their network
+// calls wait in a loop that only paints.
 class MainView : public ProgressDisplay {
 public:
     virtual ~MainView() = default;

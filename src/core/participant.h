@@ -17,6 +17,11 @@ struct DEELNEMER {
     std::string getrokkenEmail;
 };
 
+// "Jan <jan@example.org>": how the log and the questions name a participant.
+inline std::string naamEnAdres(const DEELNEMER& deelnemer) {
+    return deelnemer.naam + " <" + deelnemer.email + ">";
+}
+
 // Held by value: copying a list copies every record.
 using DeelnemerLijst = std::vector<DEELNEMER>;
 

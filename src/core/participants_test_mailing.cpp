@@ -25,10 +25,10 @@ public:
     }
 
     std::string sentEntry(std::size_t i) const override {
-        return "GOED: Testbericht naar " + ontvanger(i) + " verzonden";
+        return "GOED: Testbericht naar " + naamEnAdres(deelnemers_[i]) + " verzonden";
     }
     std::string failedEntry(std::size_t i) const override {
-        return "FOUT: Testbericht naar " + ontvanger(i) + " NIET verzonden";
+        return "FOUT: Testbericht naar " + naamEnAdres(deelnemers_[i]) + " NIET verzonden";
     }
 
     void failing(std::size_t /*i*/) override {
@@ -37,10 +37,6 @@ public:
     }
 
 private:
-    std::string ontvanger(std::size_t i) const {
-        return deelnemers_[i].naam + " <" + deelnemers_[i].email + ">";
-    }
-
     const DeelnemerLijst& deelnemers_;
     const std::string& antwoordadres_;
     ParticipantsTestView& view_;

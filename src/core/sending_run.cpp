@@ -5,6 +5,8 @@
 #include "lot_mailing.h"
 #include "main_view.h"
 
+#include <numeric>
+
 namespace briefels {
 
 namespace {
@@ -27,9 +29,7 @@ public:
 private:
     static std::vector<std::size_t> allPositions(const AppState& state) {
         std::vector<std::size_t> positions(state.deelnemerLijst.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            positions[i] = i;
-        }
+        std::iota(positions.begin(), positions.end(), std::size_t(0));
         return positions;
     }
 

@@ -2,6 +2,7 @@
 #include "exclusions_dialog.h"
 #include "message_recorder.h"
 #include "program_under_test.h"
+#include "quiet_settings_load.h"
 #include "temp_dir.h"
 
 #include <string>
@@ -29,17 +30,11 @@ const std::string settings = "[Deelnemers]\nAantal=4\n"
                              "Naam0=Anna de Vries\nPartner0=Bert Jansen\n"
                              "Naam1=Cees van Dam\nPartner1=Dirk Bakker\n";
 
-class NoLoadEvents final : public SettingsLoadObserver {
-    void debugLoggingLoaded(bool) override {}
-    void participantLoaded(const DEELNEMER&) override {}
-};
-
 class ExclusionsDialogTest : public ::testing::Test {
 protected:
     ExclusionsDialogTest() {
         test::writeFile(state.files.settingsFile(), settings);
-        NoLoadEvents events;
-        loadSettings(state, events);
+        test::loadSettingsQuietly(state);
     }
     ~ExclusionsDialogTest() override { dialog.hide(); }
 

@@ -1,4 +1,5 @@
 #include "exception.h"
+#include "paint_counter.h"
 #include "program_under_test.h"
 
 #include <QAction>
@@ -312,17 +313,6 @@ TEST_F(MainWindowTest, AnErrorLeavingAHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_TRUE(trekEnabled());
 }
 
-// Counts the paintings of one widget.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
-
 TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsEachRow) {
     std::string file = "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
                        "[Deelnemers]\nAantal=60\n";
@@ -330,20 +320,20 @@ TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsEach
         const std::string n = std::to_string(i);
         file += "Naam" + n + "=Deelnemer " + n + "\nEmail" + n + "=d" + n + "@example.org\n";
     }
-    PaintCounter counter(*program.listView().viewport());
+    test::PaintCounter counter(*program.listView().viewport());
     startWith(file);
     ASSERT_EQ(program.rows().size(), 60u);
-    EXPECT_LT(counter.paints, 10); // showing the window paints a few times too
+    EXPECT_LT(counter.count(), 10); // showing the window paints a few times too
 
-    counter.paints = 0;
+    counter.reset();
     program.dialogs.expectAndAccept();
     program.trigger("deelnemers");
     EXPECT_EQ(program.rows().size(), 60u);
-    EXPECT_LT(counter.paints, 10);
+    EXPECT_LT(counter.count(), 10);
 
-    counter.paints = 0;
+    counter.reset();
     drawWithSeed(0);
-    EXPECT_GE(counter.paints, 60); // every row of the successful attempt at least
+    EXPECT_GE(counter.count(), 60); // every row of the successful attempt at least
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 #include "data_module.h"
 #include "message_recorder.h"
 #include "participants_dialog.h"
+#include "participants_editor_fixture.h"
 #include "participants_grid.h"
 #include "program_under_test.h"
-#include "settings.h"
+#include "quiet_settings_load.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -30,28 +31,14 @@
 namespace briefels {
 namespace {
 
-using Rows = std::vector<std::string>; // "naam|email" each
+using test::listOf;
+using test::Rows;
+using test::rowsOf;
+using test::runSteps;
 
 const Rows threeParticipants = {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"};
 const Rows fourParticipants = {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl",
                                "Dirk|dirk@x.nl"};
-
-DeelnemerLijst listOf(const Rows& rows) {
-    DeelnemerLijst list;
-    for (const std::string& row : rows) {
-        const auto bar = row.find('|');
-        list.emplace_back(row.substr(0, bar), row.substr(bar + 1));
-    }
-    return list;
-}
-
-Rows rowsOf(const DeelnemerLijst& list) {
-    Rows rows;
-    for (const DEELNEMER& deelnemer : list) {
-        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
-    }
-    return rows;
-}
 
 Rows numbered(int count) {
     Rows rows;
@@ -80,11 +67,6 @@ Rows sectionLines(const std::string& fileName, const std::string& section) {
     return lines;
 }
 
-class NoLoadEvents final : public SettingsLoadObserver {
-    void debugLoggingLoaded(bool) override {}
-    void participantLoaded(const DEELNEMER&) override {}
-};
-
 struct Cell {
     int col;
     int row;
@@ -95,96 +77,15 @@ void PrintTo(const Cell& cell, std::ostream* out) {
     *out << "(" << cell.col << ", " << cell.row << ")";
 }
 
-void clickCell(ParticipantsGrid& grid, int col, int row) {
-    const QModelIndex index = grid.model()->index(row - 1, col);
-    grid.scrollTo(index);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
-}
-
-void pressKey(QKeyCombination combination) {
-    Qt::Key key = combination.key();
-    // Shift+Tab arrives as Backtab from a real keyboard.
-    if (key == Qt::Key_Tab && (combination.keyboardModifiers() & Qt::ShiftModifier)) {
-        key = Qt::Key_Backtab;
-    }
-    QTest::keyClick(QApplication::focusWidget(), key, combination.keyboardModifiers());
-}
-
-// Steps: "=text" types the text, "@c,r" clicks cell (c, r), "out" clicks the
-// Test button so that the grid loses the focus, "!name" clicks the button of
-// that object name; anything else is a key as QKeySequence spells it. Keys go where a keyboard
-// sends them: to the focused widget, which is the cell editor while one is open.
-void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
-    for (const std::string& step : steps) {
-        if (step.starts_with("=")) {
-            for (char ch : step.substr(1)) {
-                QTest::keyClick(QApplication::focusWidget(), ch);
-            }
-        } else if (step.starts_with("@")) {
-            const auto comma = step.find(',');
-            clickCell(*dialog.findChild<ParticipantsGrid*>("Grid1"),
-                      std::stoi(step.substr(1, comma - 1)), std::stoi(step.substr(comma + 1)));
-        } else if (step == "out") {
-            QTest::mouseClick(dialog.findChild<QPushButton*>("btnTest"), Qt::LeftButton);
-        } else if (step.starts_with("!")) {
-            auto* button = dialog.findChild<QPushButton*>(QString::fromStdString(step.substr(1)));
-            ASSERT_NE(button, nullptr) << step;
-            QTest::mouseClick(button, Qt::LeftButton);
-        } else {
-            pressKey(QKeySequence::fromString(QString::fromStdString(step))[0]);
-        }
-    }
-}
-
-class ParticipantsDialogTest : public ::testing::Test {
+class ParticipantsDialogTest : public test::ParticipantsEditorFixture {
 protected:
-    ParticipantsDialogTest() : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {}
-
-    ~ParticipantsDialogTest() override { dialog.hide(); }
-
-    ParticipantsGrid& grid() { return *dialog.findChild<ParticipantsGrid*>("Grid1"); }
-    QPushButton& button(const char* name) { return *dialog.findChild<QPushButton*>(name); }
-
-    void open(const Rows& participants) {
-        state.deelnemerLijst = listOf(participants);
-        reopen();
-    }
-
-    // Shows the dialog again on whatever the participant list holds now.
-    void reopen() {
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        QApplication::processEvents();
-        ASSERT_TRUE(dialog.isActiveWindow());
-    }
-
-    void run(const std::vector<std::string>& steps) { runSteps(dialog, steps); }
-
-    void click(int col, int row) { clickCell(grid(), col, row); }
-
-    // Rows 1 onward up to the last one with any text.
-    Rows gridRows() {
-        Rows rows;
-        for (int row = 1; row <= grid().lastRow(); ++row) {
-            rows.push_back(grid().cell(0, row) + "|" + grid().cell(1, row));
-        }
-        while (!rows.empty() && rows.back() == "|") {
-            rows.pop_back();
-        }
-        return rows;
-    }
+    void click(int col, int row) { test::clickCell(grid(), col, row); }
 
     Cell current() { return {grid().col(), grid().row()}; }
 
     void clickOk() { QTest::mouseClick(&button("btnOk"), Qt::LeftButton); }
 
     QStatusBar& statusBar() { return *dialog.findChild<QStatusBar*>("StatusBar1"); }
-
-    test::TempDir dir;
-    test::MessageRecorder messages;
-    AppState state;
-    Tdm dm;
-    TForm3 dialog;
 };
 
 struct KeyCase {
@@ -517,8 +418,7 @@ TEST_F(ParticipantsDialogTest, AListLongerThanTheGridOpensAndStoresWhole) {
     clickOk();
 
     AppState reloaded(state.files);
-    NoLoadEvents events;
-    loadSettings(reloaded, events);
+    test::loadSettingsQuietly(reloaded);
     Rows expected = many;
     expected.push_back("Nieuw|nieuw@x.nl");
     EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);

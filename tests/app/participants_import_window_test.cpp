@@ -1,15 +1,13 @@
-#include "app_state.h"
-#include "data_module.h"
 #include "message_recorder.h"
-#include "participants_dialog.h"
+#include "participants_editor_fixture.h"
 #include "participants_grid.h"
+#include "quiet_settings_load.h"
 #include "settings.h"
 #include "temp_dir.h"
 
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,71 +16,22 @@
 namespace briefels {
 namespace {
 
-using Rows = std::vector<std::string>; // "naam|email" each
+using test::Rows;
+using test::rowsOf;
 
-Rows rowsOf(const DeelnemerLijst& list) {
-    Rows rows;
-    for (const DEELNEMER& deelnemer : list) {
-        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
-    }
-    return rows;
-}
-
-class ImportWindowTest : public ::testing::Test {
+class ImportWindowTest : public test::ParticipantsEditorFixture {
 protected:
-    ImportWindowTest() : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {
-        for (const char* naam : {"Anna", "Bert", "Cees"}) {
-            state.deelnemerLijst.emplace_back(naam, std::string(naam) + "@x.nl");
-        }
+    ImportWindowTest() {
+        state.deelnemerLijst = test::listOf({"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl"});
         storeParticipants(state);
         storedBefore = test::readFile(state.files.settingsFile());
         dialog.setImportFileChooser([this] {
             ++choices;
             return chosenFile;
         });
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        QApplication::processEvents();
+        reopen();
     }
 
-    ~ImportWindowTest() override { dialog.hide(); }
-
-    ParticipantsGrid& grid() { return *dialog.findChild<ParticipantsGrid*>("Grid1"); }
-    QPushButton& button(const char* name) { return *dialog.findChild<QPushButton*>(name); }
-
-    void type(const std::vector<std::string>& steps) {
-        for (const std::string& step : steps) {
-            if (step == "Tab" || step == "Return") {
-                QTest::keyClick(QApplication::focusWidget(),
-                                step == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
-            } else if (step == "Ctrl+End") {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
-            } else {
-                // One by one: the first character opens the cell editor.
-                for (const char ch : step) {
-                    QTest::keyClick(QApplication::focusWidget(), ch);
-                }
-            }
-        }
-    }
-
-    // Rows 1 onward up to the last one with any text.
-    Rows gridRows() {
-        Rows rows;
-        for (int row = 1; row <= grid().lastRow(); ++row) {
-            rows.push_back(grid().cell(0, row) + "|" + grid().cell(1, row));
-        }
-        while (!rows.empty() && rows.back() == "|") {
-            rows.pop_back();
-        }
-        return rows;
-    }
-
-    test::TempDir dir;
-    test::MessageRecorder messages;
-    AppState state;
-    Tdm dm;
-    TForm3 dialog;
     std::string storedBefore;
     std::string chosenFile;
     int choices = 0;
@@ -92,7 +41,7 @@ TEST_F(ImportWindowTest, AppendsAfterTheCompleteRowsAndStoresOnlyOnOk) {
     chosenFile = dir.file("adressen.csv");
     test::writeFile(chosenFile, "Naam;E-mailadres\r\nEls;els@x.nl\r\nAnna;Anna@x.nl\r\n"
                                 "Fien;\r\n\"Gijs \"\"G\"\" Smit\";gijs@x.nl\r\n");
-    type({"Ctrl+End", "Dirk", "Tab", "Dirk@x.nl", "Return", "Half"});
+    run({"Ctrl+End", "=Dirk", "Tab", "=Dirk@x.nl", "Return", "=Half"});
 
     QTest::mouseClick(&button("btnImport"), Qt::LeftButton);
 
@@ -113,11 +62,7 @@ TEST_F(ImportWindowTest, AppendsAfterTheCompleteRowsAndStoresOnlyOnOk) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(rowsOf(state.deelnemerLijst), expected);
     AppState reloaded(state.files);
-    struct NoLoadEvents final : SettingsLoadObserver {
-        void debugLoggingLoaded(bool) override {}
-        void participantLoaded(const DEELNEMER&) override {}
-    } events;
-    loadSettings(reloaded, events);
+    test::loadSettingsQuietly(reloaded);
     EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
 }
 
@@ -134,7 +79,7 @@ TEST_F(ImportWindowTest, NoFileChosenOrNothingAddedLeavesTheGridAlone) {
          {"Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:\nregel 2: geen e-mailadres "
           "(Fien)"}},
     };
-    type({"Ctrl+End", "Half"});
+    run({"Ctrl+End", "=Half"});
     for (const Case& c : cases) {
         chosenFile = c.file;
         messages.clear();

@@ -1,6 +1,7 @@
 #include "blocking_call.h"
 #include "exception.h"
 #include "log_entries.h"
+#include "paint_counter.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
 #include "worker_thread_runner.h"
@@ -27,31 +28,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Delivery = QWindowSystemInterface::AsynchronousDelivery;
-
-// Counts the paint events of one widget that arrive while a condition holds.
-class PaintCounter final : public QObject {
-public:
-    PaintCounter(QWidget& widget, std::function<bool()> counting)
-        : widget_(widget), counting_(std::move(counting)) {
-        widget_.installEventFilter(this);
-    }
-    ~PaintCounter() override { widget_.removeEventFilter(this); }
-
-    int count() const { return count_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &widget_ && event->type() == QEvent::Paint && counting_()) {
-            ++count_;
-        }
-        return false;
-    }
-
-private:
-    QWidget& widget_;
-    std::function<bool()> counting_;
-    int count_ = 0;
-};
 
 // The program as main() sets it up: every blocking call on a worker thread.
 // Each call gets an action that runs in the window's event loop while the
@@ -169,7 +145,7 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
         boxesOffTheWindowThread += QThread::currentThread() != qApp->thread() ? 1 : 0;
     };
     QWidget& viewport = *program.listView().viewport();
-    const PaintCounter paints(viewport, [this] { return working.load(); });
+    const test::PaintCounter paints(viewport, [this] { return working.load(); });
     duringCall = [&] {
         if (paints.count() == 0) {
             viewport.update();

@@ -4,6 +4,7 @@
 #include "lot_resend.h"
 #include "message_recorder.h"
 #include "recording_view.h"
+#include "ring_draw.h"
 #include "sending_run.h"
 #include "smtp_test_server.h"
 #include "temp_dir.h"
@@ -29,11 +30,7 @@ protected:
         state.deelnemerLijst = {DEELNEMER("Jan", "jan@example.org"),
                                 DEELNEMER("Piet", "piet@example.org"),
                                 DEELNEMER("Zoë", "zoe@example.org")};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const DEELNEMER& lot = state.deelnemerLijst[(i + 1) % 3];
-            state.deelnemerLijst[i].getrokkenNaam = lot.naam;
-            state.deelnemerLijst[i].getrokkenEmail = lot.email;
-        }
+        test::drawInARing(state.deelnemerLijst);
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.");
         dm.IdSmtp1.MailAgent = mailAgent;

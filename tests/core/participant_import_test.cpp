@@ -1,6 +1,7 @@
 #include "exception.h"
 #include "message_recorder.h"
 #include "participant_import.h"
+#include "participant_rows.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -12,15 +13,8 @@
 namespace briefels {
 namespace {
 
-using Rows = std::vector<std::string>; // "naam|email" each
-
-Rows rowsOf(const DeelnemerLijst& list) {
-    Rows rows;
-    for (const DEELNEMER& deelnemer : list) {
-        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
-    }
-    return rows;
-}
+using test::Rows;
+using test::rowsOf;
 
 std::string dataFile(const std::string& name) {
     return std::string(BRIEFELS_TEST_DATA) + "/" + name;

@@ -4,6 +4,7 @@
 #include "log_entries.h"
 #include "message_recorder.h"
 #include "recording_view.h"
+#include "ring_draw.h"
 #include "sending_run.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
@@ -25,11 +26,7 @@ protected:
         state.deelnemerLijst = {DEELNEMER("Jan", "jan@example.org"),
                                 DEELNEMER("Piet", "piet@example.org"),
                                 DEELNEMER("Zoë", "zoe@example.org")};
-        for (std::size_t i = 0; i < 3; ++i) {
-            DEELNEMER& lot = state.deelnemerLijst[(i + 1) % 3];
-            state.deelnemerLijst[i].getrokkenNaam = lot.naam;
-            state.deelnemerLijst[i].getrokkenEmail = lot.email;
-        }
+        test::drawInARing(state.deelnemerLijst);
         state.deelnemersAantal = 3;
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam},\r\nJij trekt {BRIEFEL}.\r\n");

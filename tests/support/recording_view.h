@@ -13,7 +13,9 @@ public:
     void resetList() override { events.push_back("reset"); }
     void addParticipantRow(const DEELNEMER& d) override { events.push_back("rij " + d.naam); }
     void setStatusText(const std::string& text) override { events.push_back("status " + text); }
-    void setProgressText(const std::string& text) override { events.push_back("voortgang " + text); }
+    void setProgressText(const std::string& text) override {
+        events.push_back("voortgang " + text);
+    }
     void setTrekEnabled(bool on) override { events.push_back(on ? "trek aan" : "trek uit"); }
     void setStuurEnabled(bool on) override { events.push_back(on ? "stuur aan" : "stuur uit"); }
     void showParticipantsReminder() override { events.push_back("herinnering"); }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "participant.h"
+
+namespace briefels::test {
+
+// A known draw without the generator: every participant has drawn the next
+// one in the list, the last one the first.
+void drawInARing(DeelnemerLijst& lijst);
+
+} // namespace briefels::test
