@@ -43,7 +43,8 @@ inline Samples timeRuns(int runs, const std::function<void()>& prepare,
 }
 
 inline Samples timeRuns(int runs, const std::function<void()>& work) {
-    return timeRuns(runs, [] {}, work);
+    return timeRuns(
+        runs, [] {}, work);
 }
 
 inline void printHeader(const char* title) {

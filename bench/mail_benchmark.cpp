@@ -5,10 +5,10 @@
 #include "figures.h"
 #include "lot_message.h"
 #include "main_window.h"
-#include "program.h"
-#include "settings_file.h"
 #include "mime_message.h"
+#include "program.h"
 #include "sending_run.h"
+#include "settings_file.h"
 #include "smtp_test_server.h"
 #include "user_message.h"
 
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QTest>
+
 #include <curl/curl.h>
 
 namespace {
@@ -98,7 +100,8 @@ double pythonSmtplib(int port, const fs::path& folder, const std::vector<Envelop
         out << "import smtplib, sys, time, json\n"
                "port = int(sys.argv[1]); folder = sys.argv[2]\n"
                "envelopes = json.load(open(folder + '/envelopes.json'))\n"
-               "bodies = [open(folder + '/m%d.eml' % i, 'rb').read() for i in range(len(envelopes))]\n"
+               "bodies = [open(folder + '/m%d.eml' % i, 'rb').read() for i in "
+               "range(len(envelopes))]\n"
                "start = time.perf_counter()\n"
                "for (sender, to), body in zip(envelopes, bodies):\n"
                "    with smtplib.SMTP('127.0.0.1', port, local_hostname='localhost') as s:\n"
@@ -184,12 +187,19 @@ int main(int argc, char** argv) {
     NoView noView;
 
     Samples quiet, painted, bare, python;
+    // The server reports every message on a pipe; read it between the timed
+    // batches so it never waits on a full pipe.
+    const auto timed = [&server](Samples& samples, const std::function<double()>& batch) {
+        samples.values.push_back(batch());
+        server.messages();
+    };
     for (int run = 0; run < runs; ++run) {
-        quiet.values.push_back(seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, noView); }));
-        painted.values.push_back(
-            seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, window); }));
-        bare.values.push_back(seconds([&] { bareLibcurl(server.port(), messages); }));
-        python.values.push_back(pythonSmtplib(server.port(), folder, messages));
+        timed(quiet,
+              [&] { return seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, noView); }); });
+        timed(painted,
+              [&] { return seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, window); }); });
+        timed(bare, [&] { return seconds([&] { bareLibcurl(server.port(), messages); }); });
+        timed(python, [&] { return pythonSmtplib(server.port(), folder, messages); });
     }
     const std::size_t expected = std::size_t(4 * runs * participants);
     if (server.waitForMessages(expected).size() != expected) {
@@ -197,9 +207,9 @@ int main(int argc, char** argv) {
     }
 
     printHeader("Sending run of 99 messages, one SMTP session each");
-    printRow("sending run, a view that paints nothing", quiet, bare);
-    printRow("sending run, the main window (offscreen)", painted, bare);
-    printRow("sending run, a view that paints nothing", quiet, python);
+    printRow("run, a view that paints nothing vs bare libcurl", quiet, bare);
+    printRow("run, the main window (offscreen) vs bare libcurl", painted, bare);
+    printRow("run, a view that paints nothing vs Python smtplib", quiet, python);
     printRow("bare libcurl loop vs Python smtplib", bare, python);
     fs::remove_all(folder);
     return lastMessage.empty() ? 0 : (std::printf("message shown: %s\n", lastMessage.c_str()), 1);

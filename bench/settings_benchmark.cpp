@@ -9,16 +9,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,7 +104,8 @@ int main(int argc, char** argv) {
     std::string lastMessage;
     setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
 
-    const fs::path folder = fs::temp_directory_path() / ("briefels-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("briefels-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const AppFiles files((folder / "briefels").string());
     const fs::path ini = files.settingsFile();

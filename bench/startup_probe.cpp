@@ -36,8 +36,7 @@ long peakRssKiB() {
 // Quits once the watched widget paints and the condition holds.
 class FirstPaint final : public QObject {
 public:
-    FirstPaint(QWidget& widget, std::function<bool()> ready)
-        : ready_(std::move(ready)) {
+    FirstPaint(QWidget& widget, std::function<bool()> ready) : ready_(std::move(ready)) {
         widget.installEventFilter(this);
     }
 
@@ -45,11 +44,14 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && ready_()) {
             // Report after this paint has been done.
-            QMetaObject::invokeMethod(qApp, [] {
-                std::printf("ready %ld\n", peakRssKiB());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::printf("ready %ld\n", peakRssKiB());
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -95,15 +95,15 @@ std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::str
 
 void INIFILE::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    const std::string shown = "Kan " + key + " niet naar INI-file schrijven";
+    const auto shown = [&key] { return "Kan " + key + " niet naar INI-file schrijven"; };
     if (!ProfileDocument::storable(section, key, value)) {
-        fail(shown, "Unable to write to " + fileName_);
+        fail(shown(), "Unable to write to " + fileName_);
     }
     document_.setValue(section, key, value);
     changed_ = true;
     if (!keyWritten_) {
         keyWritten_ = true;
-        failureText_ = shown;
+        failureText_ = shown();
     }
 }
 

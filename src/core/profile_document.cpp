@@ -149,7 +149,10 @@ bool ProfileDocument::storable(std::string_view section, std::string_view key,
 
 void ProfileDocument::setValue(std::string_view section, std::string_view key,
                                std::string_view value) {
-    const std::string_view line = stored(std::string(key) + "=" + std::string(value));
+    std::string text;
+    text.reserve(key.size() + 1 + value.size());
+    text.append(key).append(1, '=').append(value);
+    const std::string_view line = stored(std::move(text));
     const auto found = firstSection_.find(section);
     if (found == firstSection_.end()) {
         Section& added = sections_.emplace_back();
@@ -182,8 +185,15 @@ bool ProfileDocument::eraseSection(std::string_view section) {
 }
 
 std::string ProfileDocument::text() const {
+    std::size_t size = 0;
+    for (const Section& section : sections_) {
+        size += section.header ? section.header->size() + lineEnd_.size() : 0;
+        for (const Line& line : section.lines) {
+            size += line.text.size() + lineEnd_.size();
+        }
+    }
     std::string result;
-    result.reserve(storage_.front().size() + 64);
+    result.reserve(size);
     const auto append = [&](std::string_view line) {
         result += line;
         result += lineEnd_;
