@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "exclusions.h"
 #include "message_recorder.h"
+#include "quiet_settings_load.h"
 #include "settings.h"
 #include "temp_dir.h"
 
@@ -10,19 +11,13 @@
 namespace briefels {
 namespace {
 
-class NoLoadEvents final : public SettingsLoadObserver {
-    void debugLoggingLoaded(bool) override {}
-    void participantLoaded(const DEELNEMER&) override {}
-};
-
 class ExclusionsTest : public ::testing::Test {
 protected:
     std::string iniFile() const { return state.files.settingsFile(); }
 
     UitsluitingLijst loaded() {
         AppState fresh{AppFiles(dir.file("briefels"))};
-        NoLoadEvents events;
-        loadSettings(fresh, events);
+        test::loadSettingsQuietly(fresh);
         return fresh.uitsluitingen;
     }
 

@@ -1,5 +1,6 @@
 #include "app_state.h"
 #include "message_recorder.h"
+#include "quiet_settings_load.h"
 #include "settings.h"
 #include "temp_dir.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
-
-class NoWindow final : public SettingsLoadObserver {
-public:
-    void debugLoggingLoaded(bool) override {}
-    void participantLoaded(const DEELNEMER&) override {}
-};
 
 std::vector<DEELNEMER> participants(int count, const std::string& prefix) {
     std::vector<DEELNEMER> list;
@@ -93,8 +88,7 @@ TEST(SettingsCrashTest, AStoreKilledAtAnyMomentLeavesTheWholeOldOrTheWholeNewLis
                                    std::filesystem::directory_iterator()) > 1;
 
         AppState loaded{AppFiles(dir.file("briefels"))}; // the next start
-        NoWindow window;
-        loadSettings(loaded, window);
+        test::loadSettingsQuietly(loaded);
         const Names names = namesOf(loaded.deelnemerLijst);
         olds += names == namesOf(participants(3, "Oud"));
         news += names == namesOf(state.deelnemerLijst);
