@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "program.h"
 #include "settings_file.h"
+#include "silent_view.h"
 #include "user_message.h"
 
 #include <cstdlib>
@@ -77,18 +78,6 @@ UitsluitingLijst crowdedOut(const std::vector<std::string>& names) {
     }
     return pairs;
 }
-
-// A view that paints nothing: the draw's choosing time alone.
-class NoScreen final : public MainView {
-public:
-    void resetList() override {}
-    void addParticipantRow(const DEELNEMER&) override {}
-    void setStatusText(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void setTrekEnabled(bool) override {}
-    void setStuurEnabled(bool) override {}
-    void showParticipantsReminder() override {}
-};
 
 // The main window as the draw sees it, counting the rows it paints.
 class CountingView final : public MainView {
@@ -179,14 +168,18 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents(); // the start-up sequence
     BareList bare;
 
-    printHeader("Draw with the main window on screen (offscreen platform)");
-    for (const Case& c : cases) {
+    const auto useCase = [&state](const Case& c) {
         state.deelnemerLijst.clear();
         for (const std::string& naam : c.names) {
             state.deelnemerLijst.emplace_back(naam, "x@example.org");
         }
         state.deelnemersAantal = int(state.deelnemerLijst.size());
         state.uitsluitingen = c.uitsluitingen;
+    };
+
+    printHeader("Draw with the main window on screen (offscreen platform)");
+    for (const Case& c : cases) {
+        useCase(c);
         Samples draw;
         Samples floor;
         long rows = 0;
@@ -207,16 +200,11 @@ int main(int argc, char** argv) {
 
     printHeader("The draw's choosing time: the same draws with a view that paints nothing");
     for (const Case& c : cases) {
-        state.deelnemerLijst.clear();
-        for (const std::string& naam : c.names) {
-            state.deelnemerLijst.emplace_back(naam, "x@example.org");
-        }
-        state.deelnemersAantal = int(state.deelnemerLijst.size());
-        state.uitsluitingen = c.uitsluitingen;
+        useCase(c);
         Samples choosing;
         for (int run = 0; run < runs; ++run) {
             state.drawSeed = [run] { return std::uint32_t(run + 1); };
-            NoScreen view;
+            SilentView view;
             choosing.values.push_back(seconds([&] { trekBriefels(state, view); }));
         }
         printAlone(c.what, choosing, "target: under 2 s");

@@ -9,6 +9,7 @@
 #include "program.h"
 #include "sending_run.h"
 #include "settings_file.h"
+#include "silent_view.h"
 #include "smtp_test_server.h"
 #include "user_message.h"
 
@@ -35,17 +36,6 @@ using namespace briefels::bench;
 namespace fs = std::filesystem;
 
 constexpr int participants = 99;
-
-// A view that paints nothing: the run's own cost.
-class NoView final : public MainView {
-    void resetList() override {}
-    void addParticipantRow(const DEELNEMER&) override {}
-    void setStatusText(const std::string&) override {}
-    void setProgressText(const std::string&) override {}
-    void setTrekEnabled(bool) override {}
-    void setStuurEnabled(bool) override {}
-    void showParticipantsReminder() override {}
-};
 
 struct Envelope {
     std::string from;
@@ -184,7 +174,7 @@ int main(int argc, char** argv) {
     }
 
     MailMessage bericht;
-    NoView noView;
+    SilentView noView;
 
     Samples quiet, painted, bare, python;
     // The server reports every message on a pipe; read it between the timed
