@@ -16,6 +16,7 @@
 #include "participants_dialog.h"
 #include "participants_reminder.h"
 #include "pixel_font.h"
+#include "progress_label.h"
 #include "resend_dialog.h"
 #include "sending_run.h"
 #include "settings_reminder.h"
@@ -31,7 +32,6 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -163,9 +163,7 @@ void TForm1::createControls() {
     StatusBar1->setFixedHeight(24);
     setStatusBar(StatusBar1);
 
-    progressLabel_ = new QLabel(StatusBar1);
-    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
-    progressLabel_->hide();
+    progressLabel_ = new ProgressLabel(*StatusBar1);
     StatusBar1->addPermanentWidget(progressLabel_);
 }
 
@@ -202,9 +200,7 @@ void TForm1::setStatusText(const std::string& text) {
 }
 
 void TForm1::setProgressText(const std::string& text) {
-    progressLabel_->setText(QString::fromStdString(text));
-    progressLabel_->setVisible(!text.empty());
-    StatusBar1->repaint();
+    progressLabel_->setProgressText(text);
 }
 
 // Until a draw is possible the empty list says where participants are added.

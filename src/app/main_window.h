@@ -11,7 +11,6 @@
 #include <QPointer>
 
 class QAction;
-class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -22,6 +21,7 @@ struct AppState;
 class ExclusionsDialog;
 class HelpWindow;
 class ListHint;
+class ProgressLabel;
 class Tdm;
 class TAboutBox;
 class TForm2;
@@ -105,7 +105,7 @@ private:
     QPushButton* btnTrek;
     QPushButton* btnStuur;
     QStatusBar* StatusBar1;
-    QLabel* progressLabel_;
+    ProgressLabel* progressLabel_;
     ListHint* participantsHint_;
     QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message

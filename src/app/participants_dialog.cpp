@@ -9,6 +9,7 @@
 #include "participant_import.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
+#include "progress_label.h"
 #include "settings.h"
 #include "text_helpers.h"
 #include "user_message.h"
@@ -150,9 +151,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
     bottom->addWidget(StatusBar1);
-    progressLabel_ = new QLabel(StatusBar1);
-    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
-    progressLabel_->hide();
+    progressLabel_ = new ProgressLabel(*StatusBar1);
     StatusBar1->addPermanentWidget(progressLabel_);
 
     setTabOrder(Grid1, btnImport);
@@ -500,9 +499,7 @@ bool TForm3::confirmDoubtfulAddresses() {
 }
 
 void TForm3::setProgressText(const std::string& text) {
-    progressLabel_->setText(QString::fromStdString(text));
-    progressLabel_->setVisible(!text.empty());
-    StatusBar1->repaint();
+    progressLabel_->setProgressText(text);
 }
 
 } // namespace briefels

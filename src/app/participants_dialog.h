@@ -18,6 +18,7 @@ namespace briefels {
 
 struct AppState;
 class ParticipantsGrid;
+class ProgressLabel;
 class Tdm;
 
 // One grid row put aside by Shift+Delete, for Shift+Insert to put back.
@@ -98,7 +99,7 @@ private:
     QPushButton* btnRijVerwijderen;
     QLabel* participantCount;
     QString moveRefusal; // the status bar's text while it explains a refused move
-    QLabel* progressLabel_;
+    ProgressLabel* progressLabel_;
     MailMessage Bericht;
 
     std::string celBuffer;

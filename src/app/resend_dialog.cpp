@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "error_report.h"
 #include "lot_resend.h"
+#include "progress_label.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -41,8 +42,11 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);
 
-    progressLabel_ = new QLabel(this);
-    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_ = new ProgressLabel(*this);
+    // Hidden while empty, it still keeps the buttons to the right.
+    QSizePolicy keepsPlace = progressLabel_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    progressLabel_->setSizePolicy(keepsPlace);
     btnOpnieuw = new QPushButton(QStringLiteral("Opnieuw sturen"), this);
     btnOpnieuw->setObjectName(QStringLiteral("btnOpnieuw"));
     btnOpnieuw->setDefault(true);
@@ -76,8 +80,7 @@ void ResendDialog::btnOpnieuwClick() {
 }
 
 void ResendDialog::setProgressText(const std::string& text) {
-    progressLabel_->setText(QString::fromStdString(text));
-    progressLabel_->repaint();
+    progressLabel_->setProgressText(text);
 }
 
 } // namespace briefels

@@ -8,13 +8,13 @@
 
 #include <QDialog>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace briefels {
 
 struct AppState;
+class ProgressLabel;
 class Tdm;
 
 // Lists the participants whose lot message failed, by their row number and
@@ -40,7 +40,7 @@ private:
     std::vector<QLineEdit*> adressen_; // one per failed position, in order
     QPushButton* btnOpnieuw;
     QPushButton* btnAnnuleren;
-    QLabel* progressLabel_;
+    ProgressLabel* progressLabel_;
     MailMessage Bericht;
 };
 

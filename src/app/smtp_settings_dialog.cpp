@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "guarded_handler.h"
+#include "progress_label.h"
 #include "smtp_configuration.h"
 #include "system_colours.h"
 #include "text_helpers.h"
@@ -124,11 +125,9 @@ void TForm2::createControls() {
     Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
     // Between Test and OK, where the designed dialog has nothing.
-    progressLabel_ = new QLabel(this);
-    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_ = new ProgressLabel(*this);
     progressLabel_->setFont(arial());
     progressLabel_->setGeometry(144, 352, 120, buttonHeight);
-    progressLabel_->hide();
 
     // The log-in fields come last, after OK.
     const std::array<QWidget*, 8> tabOrder{Server,  Poort, Antwoord,  Inloggen,
@@ -185,9 +184,7 @@ void TForm2::setTestButtonsEnabled(bool enabled) {
 }
 
 void TForm2::setProgressText(const std::string& text) {
-    progressLabel_->setText(qText(text));
-    progressLabel_->setVisible(!text.empty());
-    progressLabel_->repaint();
+    progressLabel_->setProgressText(text);
 }
 
 // Each showing starts from the stored settings: unconfirmed edits are gone.

@@ -7,13 +7,13 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace briefels {
 
 struct AppState;
+class ProgressLabel;
 class Tdm;
 
 // The SMTP settings dialog: OK stores the fields as the settings, Test sends
@@ -60,7 +60,7 @@ private:
     QGroupBox* GroupBox1;
     QLineEdit* Gebruiker;
     QLineEdit* Wachtwoord;
-    QLabel* progressLabel_;
+    ProgressLabel* progressLabel_;
     MailMessage Bericht;
 };
 

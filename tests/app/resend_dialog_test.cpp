@@ -74,10 +74,12 @@ TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheD
         for (const char* name : {"Anna", "Bert", "Cees"}) {
             EXPECT_FALSE(shown.join('|').contains(QString::fromLatin1(name))) << name;
         }
+        // Nothing in progress yet: the buttons keep their own size on the right.
+        auto* opnieuw = dialog.findChild<QPushButton*>(QStringLiteral("btnOpnieuw"));
+        EXPECT_EQ(opnieuw->width(), opnieuw->sizeHint().width());
         QTest::keyClick(fields[0], Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(fields[0], QStringLiteral("bert@example.net"));
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOpnieuw")),
-                          Qt::LeftButton);
+        QTest::mouseClick(opnieuw, Qt::LeftButton);
     });
     program.trigger("opnieuw");
     EXPECT_EQ(program.dialogs.pendingSteps(), 0u);
