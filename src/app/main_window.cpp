@@ -6,7 +6,6 @@
 #include "draw.h"
 #include "exclusions_dialog.h"
 #include "guarded_handler.h"
-#include "guidance_texts.h"
 #include "help_window.h"
 #include "last_column_fit.h"
 #include "list_hint.h"
@@ -290,10 +289,6 @@ void TForm1::btnTrekClick() {
     setProgressText("");
     setMislukt({});
     trekBriefels(state_, *this);
-    // Only a draw that succeeded enables sending; the text tells nothing of its result.
-    if (btnStuur->isEnabled()) {
-        setProgressText(drawReadyText(state_.deelnemerLijst.size()));
-    }
 }
 
 void TForm1::btnStuurClick() {

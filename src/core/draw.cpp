@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "draw_rules.h"
+#include "guidance_texts.h"
 #include "main_view.h"
 #include "user_message.h"
 #include "valid_draw.h"
@@ -168,6 +169,7 @@ void trekBriefels(AppState& state, MainView& view) {
         state.deelnemerLijst[i].getrokkenEmail = state.werkLijst[i].email;
     }
     view.setStuurEnabled(true);
+    view.setProgressText(drawReadyText(n));
 }
 
 } // namespace briefels

@@ -18,6 +18,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// What a successful draw does last: sending is possible and the status bar says so.
+Lines readyEvents(std::size_t participants) {
+    return {"stuur aan", "voortgang " + std::to_string(participants) +
+                             " briefels getrokken, klaar om te versturen"};
+}
+
+void append(Lines& events, const Lines& more) {
+    events.insert(events.end(), more.begin(), more.end());
+}
+
 class DrawTest : public ::testing::Test {
 protected:
     void participants(const Lines& names) {
@@ -57,7 +67,8 @@ protected:
 TEST_F(DrawTest, SeedZeroSucceedsAtTheFirstAttempt) {
     participants({"A", "B", "C"});
     draw(0);
-    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "rij A", "rij B", "rij C", "stuur aan"}));
+    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "rij A", "rij B", "rij C", "stuur aan",
+                                  "voortgang 3 briefels getrokken, klaar om te versturen"}));
     EXPECT_EQ(drawn(), (Lines{"B", "C", "A"}));
     EXPECT_EQ(state.deelnemerLijst[0].getrokkenEmail, "B@example.org");
     EXPECT_TRUE(messages.entries().empty());
@@ -67,8 +78,10 @@ TEST_F(DrawTest, SeedOneNeedsThreeAttemptsEachShuffledFromTheLast) {
     participants({"A", "B", "C"});
     draw(1);
     // B,A,C fails at C; A,C,B fails at A; B,C,A succeeds.
-    EXPECT_EQ(view.events, (Lines{"trek uit", "reset", "rij A", "rij B", "rij C", "reset", "rij A",
-                                  "reset", "rij A", "rij B", "rij C", "stuur aan"}));
+    Lines shown{"trek uit", "reset", "rij A", "rij B", "rij C", "reset",
+                "rij A",    "reset", "rij A", "rij B", "rij C"};
+    append(shown, readyEvents(3));
+    EXPECT_EQ(view.events, shown);
     EXPECT_EQ(drawn(), (Lines{"B", "C", "A"}));
 }
 
@@ -124,7 +137,7 @@ TEST_F(DrawTest, AListWithoutAnyValidDrawIsRefusedBeforeTheFirstAttempt) {
 TEST_F(DrawTest, HalfTheListWithOneNameStillDraws) {
     participants({"Jan", "Jan", "Piet", "Klaas"});
     draw(0);
-    EXPECT_EQ(view.events.back(), "stuur aan");
+    EXPECT_EQ(Lines(view.events.end() - 2, view.events.end()), readyEvents(4));
     EXPECT_NE(drawn()[0], "Jan");
     EXPECT_NE(drawn()[1], "Jan");
 }
@@ -146,6 +159,35 @@ TEST_F(DrawTest, ADrawTooRareToFindEndsWithAMessageAndTheListShown) {
     EXPECT_EQ(Lines(view.events.end() - std::ptrdiff_t(tail.size()), view.events.end()), tail);
     EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "stuur aan"), 0);
     EXPECT_EQ(drawn(), Lines(40, ""));
+}
+
+struct RefusedDraw {
+    const char* what;
+    Lines names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+};
+
+TEST_F(DrawTest, ARefusedDrawNeitherEnablesSendingNorSaysTheLotsAreReady) {
+    Lines tooRare(20, "Jan");
+    tooRare.insert(tooRare.end(), 20, "Piet");
+    const RefusedDraw cases[] = {
+        {"nobody", {}, {}},
+        {"two", {"A", "B"}, {}},
+        {"more than half one name", {"Jan", "Jan", "Piet"}, {}},
+        {"exclusions leave no draw", {"A", "B", "C"}, {{"A", "B"}}},
+        {"too rare to find", tooRare, {}},
+    };
+    for (const RefusedDraw& c : cases) {
+        participants(c.names);
+        exclusions(c.pairs);
+        view.events.clear();
+        draw(0);
+        for (const std::string& event : view.events) {
+            EXPECT_NE(event, "stuur aan") << c.what;
+            EXPECT_FALSE(event.starts_with("voortgang")) << c.what << ": " << event;
+        }
+    }
+    EXPECT_EQ(messages.texts().size(), 4u); // the reminder is a window of its own
 }
 
 // The draw as it has always been shown: shuffle the records, paint each row of
@@ -171,7 +213,7 @@ ShownDraw drawAsAlwaysShown(const Lines& names, std::uint32_t seed) {
             found = names[i] != work[i];
         }
     }
-    shown.events.push_back("stuur aan");
+    append(shown.events, readyEvents(names.size()));
     shown.drawn = work;
     return shown;
 }
@@ -232,7 +274,7 @@ TEST_F(DrawTest, FixedSeedsKeepTheirVisibleDraw) {
                 events.push_back("rij " + names[i]);
             }
         }
-        events.push_back("stuur aan");
+        append(events, readyEvents(names.size()));
         view.events.clear();
         draw(p.seed);
         EXPECT_EQ(view.events, events) << "seed " << p.seed;
@@ -257,7 +299,7 @@ TEST_F(DrawTest, ALongSearchShowsItsFirstFiftyAttemptsAndThenTheSuccessfulOne) {
     for (const std::string& naam : names) {
         expected.push_back("rij " + naam);
     }
-    expected.push_back("stuur aan");
+    append(expected, readyEvents(names.size()));
     EXPECT_EQ(view.events, expected);
     EXPECT_EQ(drawn(), always.drawn);
 }
@@ -268,13 +310,14 @@ TEST_F(DrawTest, WithExclusionsTheFailedAttemptsShowNoMoreRowsThanTheList) {
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
         view.events.clear();
         draw(seed);
-        // trek uit, then the attempts, the last one whole, then stuur aan.
+        // trek uit, then the attempts, the last one whole, then sending made possible.
         const auto rows = std::count_if(view.events.begin(), view.events.end(),
                                         [](const std::string& e) { return e.starts_with("rij "); });
         ASSERT_LE(rows, 16) << "seed " << seed;
-        ASSERT_EQ(Lines(view.events.end() - 10, view.events.end() - 1),
-                  (Lines{"reset", "rij Anna", "rij Bert", "rij Cees", "rij Dirk", "rij Els",
-                         "rij Frits", "rij Gijs", "rij Hans"}))
+        Lines last{"reset",   "rij Anna",  "rij Bert", "rij Cees", "rij Dirk",
+                   "rij Els", "rij Frits", "rij Gijs", "rij Hans"};
+        append(last, readyEvents(8));
+        ASSERT_EQ(Lines(view.events.end() - std::ptrdiff_t(last.size()), view.events.end()), last)
             << "seed " << seed;
     }
 }
@@ -325,7 +368,8 @@ TEST_F(DrawTest, ExclusionsAreRespectedByEveryDraw) {
             draw(seed);
             const std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
             expectValid(state.deelnemerLijst, state.uitsluitingen, what);
-            ASSERT_EQ(view.events.back(), "stuur aan") << what;
+            ASSERT_EQ(Lines(view.events.end() - 2, view.events.end()), readyEvents(c.names.size()))
+                << what;
             results.insert(drawn());
         }
         EXPECT_GT(results.size(), 2u) << c.what; // random, not one fixed answer
@@ -364,7 +408,7 @@ TEST_F(DrawTest, TheOnlyValidDrawIsFoundWhateverTheSeed) {
     for (const std::string& naam : names) {
         shown.push_back("rij " + naam);
     }
-    shown.push_back("stuur aan");
+    append(shown, readyEvents(names.size()));
     EXPECT_EQ(view.events, shown);
     EXPECT_TRUE(messages.entries().empty());
 }
