@@ -3,7 +3,7 @@
 // be drawn is refused; and, with exclusions, how long the draw takes to choose
 // when nothing is painted. Prints the figures.
 #include "app_state.h"
-#include "draw.h"
+#include "draw/draw.h"
 #include "figures.h"
 #include "main_window.h"
 #include "program.h"

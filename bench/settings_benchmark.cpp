@@ -3,7 +3,7 @@
 // fsync and rename calls a store makes.
 #include "app_state.h"
 #include "figures.h"
-#include "settings.h"
+#include "files/settings.h"
 #include "syscall_count.h"
 #include "user_message.h"
 

@@ -4,9 +4,9 @@
 // its content. Then it quits.
 #include "app_state.h"
 #include "application.h"
+#include "mail/smtp_library.h"
 #include "program.h"
 #include "program_icon.h"
-#include "smtp_library.h"
 
 #include <cstdio>
 #include <cstdlib>

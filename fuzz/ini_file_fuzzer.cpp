@@ -3,8 +3,8 @@
 // as a plain line-by-line reading of the file finds it; the file written back
 // reads the same; a value that is written reads back byte for byte and adds no
 // other key or section; an erased section is gone and nothing else is.
+#include "files/profile_document.h"
 #include "fuzz_check.h"
-#include "profile_document.h"
 
 #include <cstddef>
 #include <cstdint>

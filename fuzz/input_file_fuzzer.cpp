@@ -4,8 +4,8 @@
 // characters a line, a line of exactly 256 takes its own line end); no line
 // holds a line feed, none is longer than 256, and all together never hold more
 // bytes than the input.
+#include "files/input_file.h"
 #include "fuzz_check.h"
-#include "input_file.h"
 #include "user_message.h"
 
 #include <cstddef>

@@ -8,8 +8,8 @@
 // back as given and the body decodes from quoted-printable to the lines given.
 #include "exception.h"
 #include "fuzz_check.h"
-#include "lot_message.h"
-#include "mime_message.h"
+#include "mail/mime_message.h"
+#include "mailing/lot_message.h"
 
 #include <algorithm>
 #include <array>

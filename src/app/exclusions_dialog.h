@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exclusions.h"
+#include "draw/exclusions.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "app_state.h"
 #include "application.h"
-#include "blocking_call.h"
 #include "error_report.h"
+#include "mail/blocking_call.h"
+#include "mail/smtp_library.h"
 #include "message_boxes.h"
 #include "program.h"
 #include "program_icon.h"
-#include "smtp_library.h"
 #include "worker_thread_runner.h"
 
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mail_message.h"
+#include "files/settings.h"
+#include "mail/mail_message.h"
 #include "main_view.h"
-#include "settings.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail_message.h"
-#include "participants_test_mailing.h"
+#include "mail/mail_message.h"
+#include "mailing/participants_test_mailing.h"
 
 #include <functional>
 #include <string>

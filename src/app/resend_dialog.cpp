@@ -3,7 +3,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "error_report.h"
-#include "lot_resend.h"
+#include "mailing/lot_resend.h"
 #include "progress_label.h"
 
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail_message.h"
+#include "mail/mail_message.h"
 #include "progress_display.h"
 
 #include <cstddef>

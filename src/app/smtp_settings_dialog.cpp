@@ -3,8 +3,8 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "guarded_handler.h"
+#include "mail/smtp_configuration.h"
 #include "progress_label.h"
-#include "smtp_configuration.h"
 #include "system_colours.h"
 #include "text_helpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail_message.h"
-#include "smtp_test_mailing.h"
+#include "mail/mail_message.h"
+#include "mailing/smtp_test_mailing.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app_files.h"
-#include "exclusions.h"
+#include "draw/exclusions.h"
+#include "draw/random_generator.h"
+#include "files/app_files.h"
+#include "files/settings.h"
 #include "participant.h"
-#include "random_generator.h"
-#include "settings.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "guidance_texts.h"
 
-#include "address_check.h"
+#include "mail/address_check.h"
 
 namespace briefels {
 

@@ -1,8 +1,8 @@
+#include "files/settings.h"
 #include "message_recorder.h"
 #include "participants_editor_fixture.h"
 #include "participants_grid.h"
 #include "quiet_settings_load.h"
-#include "settings.h"
 #include "temp_dir.h"
 
 #include <string>

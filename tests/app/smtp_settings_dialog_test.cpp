@@ -1,7 +1,7 @@
 #include "dark_theme.h"
+#include "files/settings.h"
 #include "log_entries.h"
 #include "program_under_test.h"
-#include "settings.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
 #include "system_colours.h"

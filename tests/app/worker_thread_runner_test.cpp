@@ -1,6 +1,6 @@
-#include "blocking_call.h"
 #include "exception.h"
 #include "log_entries.h"
+#include "mail/blocking_call.h"
 #include "paint_counter.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"

@@ -1,6 +1,6 @@
 #include "quiet_settings_load.h"
 
-#include "settings.h"
+#include "files/settings.h"
 
 namespace briefels::test {
 

@@ -1,6 +1,6 @@
 #include "smtp_test_server.h"
 
-#include "smtp_library.h"
+#include "mail/smtp_library.h"
 #include "temp_dir.h"
 
 #include <algorithm>

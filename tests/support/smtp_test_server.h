@@ -1,6 +1,6 @@
 #pragma once
 
-#include "smtp_client.h"
+#include "mail/smtp_client.h"
 
 #include <memory>
 #include <ostream>

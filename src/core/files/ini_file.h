@@ -1,0 +1,56 @@
+#pragma once
+
+#include "files/profile_document.h"
+
+#include <string>
+#include <vector>
+
+namespace briefels {
+
+// Typed access to the settings file for one load or one store. The file is
+// read once, by the constructor; reads and writes then work on that copy. A
+// store is one unit: its writes reach the disk together, as one atomic replace
+// of the file, when UpdateFile is called at its end. An INIFILE that goes
+// without UpdateFile (a store that failed half-way) leaves the file as it was.
+// A failure is shown to the user and then passed on.
+class INIFILE {
+public:
+    explicit INIFILE(const std::string& fileName);
+    INIFILE(const INIFILE&) = delete;
+    INIFILE& operator=(const INIFILE&) = delete;
+
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    // The indexes i below count for which the section holds the key prefix
+    // followed by i in decimal (as IntToStr writes it), ascending. Only keys
+    // that are there are looked at: a count far above them costs nothing.
+    std::vector<int> ReadIndexes(const std::string& section, const std::string& prefix,
+                                 int count) const;
+
+    // Refused at once (shown and raised) when the file could not hold the
+    // value, so a store never writes part of what it was given.
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+    void EraseSection(const std::string& section);
+
+    // Writes the changes made since the last UpdateFile to the disk, all or
+    // nothing. A failure names the store's first written key (or its erased
+    // section when it wrote none), and the file keeps its old content.
+    void UpdateFile();
+
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
+    ProfileDocument document_;
+    bool unreadable_ = false; // there, but not readable: writing it would lose it
+    bool changed_ = false;
+    bool keyWritten_ = false;
+    std::string failureText_; // what a failing UpdateFile shows
+};
+
+} // namespace briefels

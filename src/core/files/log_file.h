@@ -1,0 +1,37 @@
+#pragma once
+
+#include "files/file_descriptor.h"
+
+#include <functional>
+#include <string>
+
+#include <QDateTime>
+
+namespace briefels {
+
+// Appends time-stamped lines to the log file: "[" date ":" time "] " text,
+// each ending in CR LF and in the file before WriteLine returns. A new file is
+// readable by its owner only: it holds names and addresses. Each line goes in
+// with one write; one that fails (a full disk) is taken out again, so the file
+// never ends in half a line.
+class LOGFILE {
+public:
+    // Tests pass a fixed clock; the program reads the system clock.
+    using Clock = std::function<QDateTime()>;
+
+    explicit LOGFILE(const std::string& fileName, Clock clock = &QDateTime::currentDateTime);
+    LOGFILE(const LOGFILE&) = delete;
+    LOGFILE& operator=(const LOGFILE&) = delete;
+
+    void WriteLine(const std::string& text);
+
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    FileDescriptor file_;
+    bool failed_ = false; // a writer that failed once fails every later line too
+    std::string fileName_;
+    Clock clock_;
+};
+
+} // namespace briefels

@@ -1,0 +1,98 @@
+#include "files/settings.h"
+
+#include "app_state.h"
+#include "draw/exclusions.h"
+#include "exception.h"
+#include "files/ini_file.h"
+#include "text_helpers.h"
+
+namespace briefels {
+
+namespace {
+
+// Not a secret: it only keeps the password from being read at a glance.
+constexpr char scramblingByte = 0x17;
+
+// A password byte that would scramble into a zero byte or a line break, which
+// the file cannot hold.
+bool storable(std::string_view password) {
+    for (const char c : password) {
+        const char stored = char(c ^ scramblingByte);
+        if (stored == '\0' || stored == '\n' || stored == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string scramblePassword(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = char(c ^ scramblingByte);
+    }
+    return result;
+}
+
+void loadSettings(AppState& state, SettingsLoadObserver& observer) {
+    const INIFILE ini(state.files.settingsFile());
+    Settings& s = state.settings;
+
+    s.smtpServernaam = ini.ReadString("Smtp", "Servernaam", "");
+    s.smtpPoort = ini.ReadInteger("Smtp", "Poort", 25);
+    s.smtpAntwoordadres = ini.ReadString("Smtp", "Antwoordadres", "");
+    s.smtpInloggen = ini.ReadBool("Smtp", "Inloggen", false);
+    if (s.smtpInloggen) {
+        s.smtpGebruikersNaam = ini.ReadString("Smtp", "GebruikersNaam", "");
+        s.smtpWachtwoord = scramblePassword(ini.ReadString("Smtp", "Wachtwoord", ""));
+    } else {
+        s.smtpGebruikersNaam.clear();
+        s.smtpWachtwoord.clear();
+    }
+    s.debugLogging = ini.ReadBool("Debug", "Logging", false);
+    observer.debugLoggingLoaded(s.debugLogging);
+
+    const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
+    for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
+        const std::string index = IntToStr(i);
+        std::string naam = ini.ReadString("Deelnemers", "Naam" + index, "");
+        std::string email = ini.ReadString("Deelnemers", "Email" + index, "");
+        if (!naam.empty() && !email.empty()) {
+            state.deelnemerLijst.emplace_back(std::move(naam), std::move(email));
+            observer.participantLoaded(state.deelnemerLijst.back());
+        }
+    }
+    state.deelnemersAantal = static_cast<int>(state.deelnemerLijst.size());
+    state.uitsluitingen = readExclusions(ini);
+}
+
+void storeSmtpSettings(const AppState& state) {
+    const Settings& s = state.settings;
+    if (!storable(s.smtpWachtwoord)) {
+        throw Exception("Het wachtwoord bevat een stuurteken en kan niet worden opgeslagen");
+    }
+    INIFILE ini(state.files.settingsFile());
+    ini.WriteString("Smtp", "Servernaam", s.smtpServernaam);
+    ini.WriteInteger("Smtp", "Poort", s.smtpPoort);
+    ini.WriteString("Smtp", "Antwoordadres", s.smtpAntwoordadres);
+    ini.WriteBool("Smtp", "Inloggen", s.smtpInloggen);
+    ini.WriteString("Smtp", "GebruikersNaam", s.smtpGebruikersNaam);
+    ini.WriteString("Smtp", "Wachtwoord", scramblePassword(s.smtpWachtwoord));
+    ini.UpdateFile();
+}
+
+void storeParticipants(const AppState& state) {
+    INIFILE ini(state.files.settingsFile());
+    ini.EraseSection("Deelnemers");
+    ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const std::string index = IntToStr(static_cast<long long>(i));
+        ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
+        ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
+    }
+    ini.UpdateFile();
+}
+
+} // namespace briefels

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "import/csv_reader.h"
+
+#include <string>
+#include <vector>
+
+namespace briefels {
+
+// Which columns of an address list hold the name and the e-mail address.
+struct AddressColumns {
+    bool header = false;        // the first record names the columns
+    std::vector<int> fullName;  // the first of these that is filled is the name
+    std::vector<int> nameParts; // else these, joined by blanks
+    std::vector<int> address;   // the first of these that is filled is the address
+};
+
+// A header is a first record without "@" that names a column as the name or
+// the address (in English or Dutch, as address books export them: "Name",
+// "First Name", "E-mail Address", "E-mail 1 - Value", "Voornaam",
+// "E-mailadres"), or one whose fields are all filled where the later records
+// have an "@" in the same column.
+//
+// Named columns win. Else the column with the most fields holding "@" is the
+// address and the leftmost other column the name.
+AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records);
+
+// The columns' text of one record: the name, and the address field as written.
+std::string nameOf(const CsvRecord& record, const AddressColumns& columns);
+std::string addressOf(const CsvRecord& record, const AddressColumns& columns);
+
+} // namespace briefels

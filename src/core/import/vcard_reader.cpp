@@ -1,0 +1,270 @@
+#include "import/vcard_reader.h"
+
+#include "import/text_encoding.h"
+#include "text_helpers.h"
+
+#include <optional>
+
+#include <QByteArray>
+
+namespace briefels {
+
+namespace {
+
+struct Line {
+    int number;
+    std::string text;
+};
+
+std::vector<Line> physicalLines(std::string_view text) {
+    std::vector<Line> lines;
+    int number = 1;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        lines.push_back({number++, std::string(text.substr(pos, end - pos))});
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') {
+            ++pos;
+        }
+        if (pos < text.size() && text[pos] == '\n') {
+            ++pos;
+        }
+    }
+    return lines;
+}
+
+// The part before the value: "item1.EMAIL;TYPE=INTERNET". A colon inside a
+// quoted parameter value does not end it.
+std::size_t valueStart(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == ':' && !quoted) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool quotedPrintable(std::string_view line) {
+    const std::size_t colon = valueStart(line);
+    return colon != std::string_view::npos &&
+           AnsiUpperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// Joins folded lines: a quoted-printable value that ends in "=" goes on in
+// the next line, and a line that starts with a blank or a tab goes on the
+// line before.
+std::vector<Line> unfold(const std::vector<Line>& lines) {
+    std::vector<Line> logical;
+    for (const Line& line : lines) {
+        if (logical.empty()) {
+            logical.push_back(line);
+            continue;
+        }
+        std::string& last = logical.back().text;
+        if (last.ends_with('=') && quotedPrintable(last)) {
+            last.pop_back();
+            last += line.text;
+        } else if (!line.text.empty() && (line.text[0] == ' ' || line.text[0] == '\t')) {
+            last += line.text.substr(1);
+        } else {
+            logical.push_back(line);
+        }
+    }
+    return logical;
+}
+
+struct Property {
+    std::string name;                // upper case, without its group
+    std::vector<std::string> params; // upper case, as written
+    std::string value;
+};
+
+std::optional<Property> property(std::string_view line) {
+    const std::size_t colon = valueStart(line);
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    Property result;
+    result.value = std::string(line.substr(colon + 1));
+    const std::string head = AnsiUpperCase(line.substr(0, colon));
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t semicolon = head.find(';', start);
+        const std::string part = head.substr(start, semicolon - start);
+        if (start == 0) {
+            const std::size_t dot = part.rfind('.');
+            result.name = dot == std::string::npos ? part : part.substr(dot + 1);
+        } else {
+            result.params.push_back(part);
+        }
+        if (semicolon == std::string::npos) {
+            break;
+        }
+        start = semicolon + 1;
+    }
+    return result;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+std::string decodeQuotedPrintable(std::string_view value) {
+    std::string bytes;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size() && hexDigit(value[i + 1]) >= 0 &&
+            hexDigit(value[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexDigit(value[i + 1]) * 16 + hexDigit(value[i + 2]));
+            i += 2;
+        } else {
+            bytes += value[i];
+        }
+    }
+    return bytes;
+}
+
+// "ENCODING=B", or the bare "B" that vCard 2.1 also allows.
+bool hasParam(const Property& p, std::string_view name, std::string_view value) {
+    for (const std::string& param : p.params) {
+        if (param == value || param == std::string(name) + "=" + std::string(value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "CHARSET=UTF-8" gives "UTF-8"; a missing parameter gives the empty text.
+std::string paramValue(const Property& p, std::string_view name) {
+    const std::string prefix = std::string(name) + "=";
+    for (const std::string& param : p.params) {
+        if (param.starts_with(prefix)) {
+            std::string value = param.substr(prefix.size());
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+// The value as UTF-8 text, with its transfer encoding and character set undone.
+std::string decodedValue(const Property& p) {
+    std::string bytes;
+    if (hasParam(p, "ENCODING", "QUOTED-PRINTABLE")) {
+        bytes = decodeQuotedPrintable(p.value);
+    } else if (hasParam(p, "ENCODING", "B") || hasParam(p, "ENCODING", "BASE64")) {
+        const QByteArray decoded =
+            QByteArray::fromBase64(QByteArray(p.value.data(), qsizetype(p.value.size())));
+        bytes.assign(decoded.constData(), static_cast<std::size_t>(decoded.size()));
+    } else {
+        return p.value; // the file's own text, already UTF-8
+    }
+    const std::string charset = paramValue(p, "CHARSET");
+    if (charset.empty() || charset == "UTF-8") {
+        return utf8OrWindows1252(bytes);
+    }
+    return windows1252ToUtf8(bytes);
+}
+
+// Undoes the backslash escapes of a text value; a line break becomes a blank.
+std::string unescape(std::string_view value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            text += next == 'n' || next == 'N' ? ' ' : next;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
+// The structured name "Vries;Anna;;;" as "Anna Vries": given, additional and
+// family name, in that order.
+std::string structuredName(std::string_view value) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            parts.back() += value.substr(i, 2);
+            ++i;
+        } else if (value[i] == ';') {
+            parts.emplace_back();
+        } else {
+            parts.back() += value[i];
+        }
+    }
+    parts.resize(std::max<std::size_t>(parts.size(), 3));
+    std::string name;
+    for (const std::size_t index : {1, 2, 0}) {
+        const std::string part = Trim(unescape(parts[index]));
+        if (!part.empty()) {
+            name += (name.empty() ? "" : " ") + part;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+bool looksLikeVCard(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos &&
+           AnsiUpperCase(text.substr(start, 11)) == "BEGIN:VCARD";
+}
+
+std::vector<VCardEntry> readVCards(std::string_view text) {
+    std::vector<VCardEntry> cards;
+    bool inCard = false;
+    VCardEntry card;
+    std::string structured;
+    const auto finish = [&] {
+        if (inCard) {
+            if (card.naam.empty()) {
+                card.naam = structuredName(structured);
+            }
+            cards.push_back(std::move(card));
+            inCard = false;
+        }
+    };
+    for (const Line& line : unfold(physicalLines(text))) {
+        const std::optional<Property> p = property(line.text);
+        if (!p) {
+            continue;
+        }
+        if (p->name == "BEGIN" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
+            finish();
+            inCard = true;
+            card = VCardEntry{line.number, {}, {}};
+            structured.clear();
+        } else if (!inCard) {
+            continue;
+        } else if (p->name == "END" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
+            finish();
+        } else if (p->name == "FN" && card.naam.empty()) {
+            card.naam = Trim(unescape(decodedValue(*p)));
+        } else if (p->name == "N" && structured.empty()) {
+            structured = decodedValue(*p);
+        } else if (p->name == "EMAIL" && card.email.empty()) {
+            card.email = Trim(unescape(decodedValue(*p)));
+        }
+    }
+    finish();
+    return cards;
+}
+
+} // namespace briefels

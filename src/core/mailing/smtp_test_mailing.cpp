@@ -1,0 +1,92 @@
+#include "mailing/smtp_test_mailing.h"
+
+#include "files/app_files.h"
+#include "files/log_file.h"
+#include "files/settings.h"
+#include "mail/smtp_configuration.h"
+#include "mailing/mailing.h"
+#include "mailing/smtp_test_message.h"
+#include "text_helpers.h"
+#include "user_message.h"
+
+namespace briefels {
+
+namespace {
+
+class SmtpTestMailing final : public Mailing {
+public:
+    SmtpTestMailing(const SmtpTestFields& fields, SmtpTestView& view)
+        : fields_(fields), view_(view), server_(Trim(fields.server)), reply_(Trim(fields.antwoord)),
+          port_(StrToIntDef(fields.poort, standaardPoort)) {}
+
+    const std::string& server() const { return server_; }
+    const std::string& reply() const { return reply_; }
+
+    // The fields as the client takes them: server trimmed, port read.
+    Settings clientSettings() const {
+        Settings settings;
+        settings.smtpServernaam = server_;
+        settings.smtpPoort = port_;
+        settings.smtpInloggen = fields_.inloggen;
+        settings.smtpGebruikersNaam = fields_.gebruiker;
+        settings.smtpWachtwoord = fields_.wachtwoord;
+        return settings;
+    }
+
+    std::size_t count() const override { return 1; }
+
+    std::unique_ptr<IFILE> compose(std::size_t /*i*/, MailMessage& bericht) override {
+        // The recipient is the reply address as typed, blanks and all.
+        composeSmtpTestMessage(bericht, server_, port_, reply_, fields_.antwoord);
+        return nullptr;
+    }
+
+    std::string sentEntry(std::size_t /*i*/) const override {
+        return "GOED: Testbericht via " + server_ + " naar " + reply_ + " is gestuurd";
+    }
+    std::string failedEntry(std::size_t /*i*/) const override {
+        return "FOUT: Testbericht via " + server_ + " naar " + reply_ + " is NIET gestuurd";
+    }
+    Failures failures() const override { return Failures::logAndPassOn; }
+
+    void sent(std::size_t /*i*/) override {
+        ShowMessage("Het testbericht is via server " + server_ + " verzonden naar " + reply_);
+        view_.setTestButtonsEnabled(true);
+    }
+    void failing(std::size_t /*i*/) override { view_.setTestButtonsEnabled(true); }
+
+private:
+    const SmtpTestFields& fields_;
+    SmtpTestView& view_;
+    const std::string server_;
+    const std::string reply_;
+    const int port_;
+};
+
+} // namespace
+
+void sendSmtpTestMessage(const AppFiles& files, SmtpClient& client, const SmtpTestFields& fields,
+                         MailMessage& bericht, SmtpTestView& view) {
+    SmtpTestMailing mailing(fields, view);
+    if (mailing.reply().empty()) {
+        ShowMessage("Het antwoordadres moet ingevuld zijn");
+        return;
+    }
+    if (mailing.server().empty()) {
+        ShowMessage("De SMTP servernaam moet ingevuld zijn");
+        return;
+    }
+
+    LOGFILE log(files.logFile());
+    view.setTestButtonsEnabled(false);
+    // Whatever else ends the test, the dialog must not be left without OK and Test.
+    struct EnableAtEnd {
+        SmtpTestView& view;
+        ~EnableAtEnd() { view.setTestButtonsEnabled(true); }
+    } const enableAtEnd{view};
+
+    configureSmtpClient(client, mailing.clientSettings());
+    sendMailing(mailing, bericht, client, log, view);
+}
+
+} // namespace briefels

@@ -1,0 +1,326 @@
+#include "exception.h"
+#include "files/ini_file.h"
+#include "message_recorder.h"
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::MessageRecorder messages;
+    const std::string name = dir.file("briefels.ini");
+};
+
+TEST_F(IniFileTest, WithoutAFileEveryReadGivesItsDefaultAndCreatesNothing) {
+    const INIFILE ini(name);
+    EXPECT_EQ(ini.ReadString("Smtp", "Servernaam", "geen"), "geen");
+    EXPECT_EQ(ini.ReadInteger("Smtp", "Poort", 25), 25);
+    EXPECT_TRUE(ini.ReadBool("Debug", "Logging", true));
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(IniFileTest, StoredTextsReadAsTheirTypes) {
+    test::writeFile(name, "[Waarden]\n"
+                          "twee=2\nminEen=-1\nnul=0\nwoord=ja\nleeg=\n"
+                          "hex=0x1A\nhexGroot=0X1f\nkaal=0x\nrommel=25abc\nnegatief=-42\n"
+                          "spaties=  587 \ntekst= met spaties \n");
+    const INIFILE ini(name);
+    struct BoolCase {
+        const char* key;
+        bool defaultValue;
+        bool expected;
+    };
+    for (const BoolCase& c : {BoolCase{"twee", false, true}, BoolCase{"minEen", false, true},
+                              BoolCase{"nul", true, false}, BoolCase{"woord", true, true},
+                              BoolCase{"woord", false, false}, BoolCase{"leeg", true, true}}) {
+        EXPECT_EQ(ini.ReadBool("Waarden", c.key, c.defaultValue), c.expected) << c.key;
+    }
+    struct IntCase {
+        const char* key;
+        int expected;
+    };
+    for (const IntCase& c : {IntCase{"hex", 26}, IntCase{"hexGroot", 31}, IntCase{"kaal", 7},
+                             IntCase{"rommel", 7}, IntCase{"negatief", -42}, IntCase{"leeg", 7},
+                             IntCase{"spaties", 587}, IntCase{"ontbreekt", 7}}) {
+        EXPECT_EQ(ini.ReadInteger("Waarden", c.key, 7), c.expected) << c.key;
+    }
+    EXPECT_EQ(ini.ReadString("Waarden", "leeg", "standaard"), ""); // present but empty
+    EXPECT_EQ(ini.ReadString("Waarden", "tekst", ""), " met spaties ");
+}
+
+TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCase) {
+    INIFILE ini(name);
+    ini.WriteString("smtp", "servernaam", "mail.example.org");
+    EXPECT_EQ(ini.ReadString("SMTP", "ServerNaam", ""), "mail.example.org");
+    ini.WriteString("Smtp", "SERVERNAAM", "smtp.example.org");
+    ini.UpdateFile();
+    EXPECT_EQ(test::readFile(name), "[smtp]\nSERVERNAAM=smtp.example.org\n");
+}
+
+TEST_F(IniFileTest, LongValuesAreCutTo2047Characters) {
+    INIFILE ini(name);
+    ini.WriteString("Smtp", "Servernaam", std::string(3000, 'x'));
+    ini.UpdateFile();
+    EXPECT_EQ(INIFILE(name).ReadString("Smtp", "Servernaam", ""), std::string(2047, 'x'));
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineInItsPlace) {
+    test::writeFile(name, "; met de hand geschreven\r\n"
+                          "[Debug]\r\n"
+                          "Logging=1\r\n"
+                          "\r\n"
+                          "[Smtp]\r\n"
+                          "; de server van de provider\r\n"
+                          "Servernaam=oud\r\n"
+                          "Poort=25\r\n"
+                          "\r\n"
+                          "[Deelnemers]\r\n"
+                          "Aantal=0\r\n");
+    INIFILE ini(name);
+    ini.WriteString("Smtp", "Servernaam", "nieuw");
+    ini.WriteString("Smtp", "Antwoordadres", "sint@example.org");
+    ini.WriteInteger("Extra", "Getal", -3);
+    ini.UpdateFile();
+    EXPECT_EQ(test::readFile(name), "; met de hand geschreven\r\n"
+                                    "[Debug]\r\n"
+                                    "Logging=1\r\n"
+                                    "\r\n"
+                                    "[Smtp]\r\n"
+                                    "; de server van de provider\r\n"
+                                    "Servernaam=nieuw\r\n"
+                                    "Poort=25\r\n"
+                                    "Antwoordadres=sint@example.org\r\n"
+                                    "\r\n"
+                                    "[Deelnemers]\r\n"
+                                    "Aantal=0\r\n"
+                                    "[Extra]\r\n"
+                                    "Getal=-3\r\n");
+}
+
+TEST_F(IniFileTest, EraseSectionRemovesItsKeysAndMissingSectionsAreNoError) {
+    test::writeFile(name, "[Deelnemers]\nAantal=2\nNaam0=Jan\n[Smtp]\nPoort=587\n"
+                          "[deelnemers]\nNaam1=Piet\n");
+    INIFILE ini(name);
+    ini.EraseSection("DEELNEMERS");
+    EXPECT_EQ(ini.ReadInteger("Deelnemers", "Aantal", 0), 0);
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam1", "-"), "-");
+    ini.UpdateFile();
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=587\n");
+    ini.EraseSection("Bestaat niet");
+    INIFILE nergens(dir.file("nergens.ini"));
+    nergens.EraseSection("Deelnemers");
+    nergens.UpdateFile();
+    EXPECT_FALSE(fs::exists(dir.file("nergens.ini")));
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(IniFileTest, TheFileIsReadableByItsOwnerOnlyAndNoTemporaryFileStays) {
+    INIFILE ini(name);
+    ini.WriteString("Smtp", "Wachtwoord", "geheim");
+    ini.WriteBool("Smtp", "Inloggen", true);
+    ini.UpdateFile();
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(IniFileTest, AnEmptyNameIsRefusedBeforeAnyFileAccess) {
+    try {
+        INIFILE ini("");
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "Ontbrekende naam voor INI-file");
+    }
+    EXPECT_EQ(messages.texts(), Lines{"Ontbrekende naam voor INI-file"});
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeWrittenIsReportedWithTheKey) {
+    test::writeFile(dir.file("gewoon.txt"), "");
+    fs::create_directory(dir.file("map.ini"));
+    ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0); // read without waiting, kept
+    for (const std::string& file :
+         {dir.file("gewoon.txt/briefels.ini"), dir.file("ontbreekt/briefels.ini"),
+          dir.file("map.ini"), dir.file("fifo.ini")}) {
+        messages.clear();
+        INIFILE ini(file);
+        ini.WriteInteger("Smtp", "Poort", 25);
+        ini.WriteInteger("Smtp", "Later", 1);
+        try {
+            ini.UpdateFile();
+            FAIL() << "wrote " << file;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.what(), "Unable to write to " + file);
+        }
+        EXPECT_EQ(messages.texts(), Lines{"Kan Poort niet naar INI-file schrijven"}) << file;
+        EXPECT_EQ(INIFILE(file).ReadInteger("Smtp", "Poort", 7), 7);
+    }
+}
+
+TEST_F(IniFileTest, ASectionThatCannotBeErasedIsReportedWithTheSection) {
+    fs::create_directory(dir.file("map.ini"));
+    INIFILE ini(dir.file("map.ini"));
+    ini.EraseSection("Deelnemers");
+    try {
+        ini.UpdateFile();
+        FAIL() << "erased";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.what(), "Unable to write to " + dir.file("map.ini"));
+    }
+    EXPECT_EQ(messages.texts(), Lines{"Kan Deelnemers niet uit INI-file wissen"});
+}
+
+TEST_F(IniFileTest, WhatTheFileCouldNotHoldIsRefusedAndNothingOfTheStoreIsWritten) {
+    struct Case {
+        std::string section, key, value;
+    };
+    const Case cases[] = {
+        {"Deelnemers", "Naam1", "Piet\n[Smtp]"}, {"Deelnemers", "Naam1", "Jan\rPiet"},
+        {"Deelnemers", "Naam1", "Jan\r"},        {"Deelnemers", "Naam=1", "x"},
+        {"Deelnemers", "[Smtp]", "x"},           {"Deelnemers", " Naam1", "x"},
+        {"Deelnemers]x", "Naam1", "x"},          {"Smtp\n", "Naam1", "x"},
+        {" Deelnemers", "Naam1", "x"},
+    };
+    test::writeFile(name, "[Deelnemers]\nAantal=1\n");
+    for (const Case& c : cases) {
+        messages.clear();
+        INIFILE ini(name);
+        ini.WriteInteger("Deelnemers", "Aantal", 2);
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ini.UpdateFile();
+            FAIL() << "stored " << testing::PrintToString(c.section + "/" + c.key + "=" + c.value);
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.what(), "Unable to write to " + name);
+        }
+        EXPECT_EQ(messages.texts(), Lines{"Kan " + c.key + " niet naar INI-file schrijven"});
+        EXPECT_EQ(test::readFile(name), "[Deelnemers]\nAantal=1\n");
+    }
+}
+
+TEST_F(IniFileTest, WritesReachTheDiskOnlyTogetherThroughUpdateFile) {
+    test::writeFile(name, "[Smtp]\nPoort=25\n");
+    {
+        INIFILE ini(name);
+        ini.WriteInteger("Smtp", "Poort", 587);
+        ini.EraseSection("Smtp");
+        ini.WriteString("Smtp", "Servernaam", "mail.example.org");
+        EXPECT_EQ(ini.ReadInteger("Smtp", "Poort", 7), 7); // reads see the writes at once
+        EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=25\n");
+        // No UpdateFile: a store that stops half-way changes nothing.
+    }
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=25\n");
+    INIFILE ini(name);
+    ini.WriteInteger("Smtp", "Poort", 587);
+    ini.UpdateFile();
+    ini.WriteInteger("Smtp", "Poort", 465);
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=587\n");
+    ini.UpdateFile();
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=465\n");
+}
+
+TEST_F(IniFileTest, ALoneCarriageReturnEndsALineLikeALineFeed) {
+    struct Case {
+        std::string content;
+        std::string key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[Deelnemers]\nNaam1=Jan\rPiet\nEmail1=jan@x\n", "Naam1", "Jan"},
+        {"[Deelnemers]\nNaam1=Jan\rPiet\nEmail1=jan@x\n", "Email1", "jan@x"},
+        {"[Deelnemers]\rNaam1=Jan\rEmail1=jan@x\r", "Email1", "jan@x"}, // old Mac line ends
+        {"[Deelnemers]\r\nNaam1=Jan\r\r\nEmail1=jan@x", "Naam1", "Jan"},
+        {"[Deelnemers]\nNaam1=\r\nEmail1=jan@x", "Naam1", ""},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(name, c.content);
+        INIFILE ini(name);
+        const std::string value = ini.ReadString("Deelnemers", c.key, "-");
+        EXPECT_EQ(value, c.expected) << testing::PrintToString(c.content);
+        // Whatever was read can be stored again.
+        ini.WriteString("Deelnemers", c.key, value);
+        ini.UpdateFile();
+        EXPECT_EQ(INIFILE(name).ReadString("Deelnemers", c.key, "-"), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
+    fs::create_directory(dir.file("echt"));
+    struct Case {
+        std::string link;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {dir.file("relatief.ini"), "echt/relatief.ini"},
+        {dir.file("absoluut.ini"), dir.file("echt/absoluut.ini")},
+        {dir.file("keten.ini"), "relatief.ini"}, // a link to a link
+        {dir.file("nieuw.ini"), "echt/bestaat-nog-niet.ini"},
+    };
+    test::writeFile(dir.file("echt/relatief.ini"), "[Debug]\nLogging=1\n");
+    test::writeFile(dir.file("echt/absoluut.ini"), "");
+    for (const Case& c : cases) {
+        fs::create_symlink(c.target, c.link);
+        INIFILE ini(c.link);
+        ini.WriteString("Smtp", "Servernaam", c.link);
+        ini.UpdateFile();
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+        EXPECT_EQ(fs::read_symlink(c.link), c.target);
+        EXPECT_EQ(INIFILE(c.link).ReadString("Smtp", "Servernaam", ""), c.link);
+    }
+    EXPECT_EQ(INIFILE(dir.file("echt/relatief.ini")).ReadString("Smtp", "Servernaam", ""),
+              dir.file("keten.ini"));
+    EXPECT_TRUE(INIFILE(dir.file("echt/relatief.ini")).ReadBool("Debug", "Logging", false));
+    EXPECT_TRUE(fs::exists(dir.file("echt/bestaat-nog-niet.ini")));
+}
+
+TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
+    const std::vector<std::string> ours = {"briefels.ini.tmp.Ab3xYz", "briefels.ini.tmp.000000"};
+    const std::vector<std::string> others = {"briefels.ini.tmp.Ab3xY",  "briefels.ini.tmp.Ab3xYz1",
+                                             "briefels.ini.backup",     "andere.ini.tmp.Ab3xYz",
+                                             "briefels.ini.tmp.Ab-xYz", "briefels.ini"};
+    for (const std::string& file : ours) {
+        test::writeFile(dir.file(file), "[Smtp]\nWachtwoord=geheim\n");
+    }
+    for (const std::string& file : others) {
+        test::writeFile(dir.file(file), "");
+    }
+    fs::create_directory(dir.file("briefels.ini.tmp.map123")); // not a file of ours
+    fs::create_symlink("briefels.ini.backup", dir.file("briefels.ini.tmp.link12"));
+
+    const INIFILE ini(name); // a load is enough
+    for (const std::string& file : ours) {
+        EXPECT_FALSE(fs::exists(dir.file(file))) << file;
+    }
+    for (const std::string& file : others) {
+        EXPECT_TRUE(fs::exists(dir.file(file))) << file;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("briefels.ini.tmp.map123")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("briefels.ini.tmp.link12")));
+}
+
+TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {
+    test::writeFile(name, "Naam0=los\n[Deelnemers]\nAantal=2\n; opmerking\nNaam7=B\n naam1 = C\n"
+                          "Naam01=x\nNaam+2=x\nNaam=x\nNaam1=D\nEmail3=a\n[Smtp]\nNaam2=x\n"
+                          "[deelnemers]\nNaam4=Z\n");
+    const INIFILE ini(name);
+    using Indexes = std::vector<int>;
+    EXPECT_EQ(ini.ReadIndexes("DEELNEMERS", "Naam", 2147483647), (Indexes{1, 7}));
+    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "Naam", 7), Indexes{1});
+    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "email", 100), Indexes{3});
+    EXPECT_EQ(ini.ReadIndexes("Ontbreekt", "Naam", 100), Indexes{});
+    EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), " C"); // the first naam1 counts
+}
+
+} // namespace
+} // namespace briefels

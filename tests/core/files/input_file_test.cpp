@@ -1,0 +1,99 @@
+#include "exception.h"
+#include "files/input_file.h"
+#include "message_recorder.h"
+#include "temp_dir.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+class InputFileTest : public ::testing::Test {
+protected:
+    // Every line a caller reading until Eof gets from a file holding these bytes.
+    std::vector<std::string> linesOf(const std::string& bytes) {
+        const std::string name = dir.file("sjabloon.txt");
+        test::writeFile(name, bytes);
+        IFILE reader(name);
+        std::vector<std::string> lines;
+        while (!reader.Eof()) {
+            lines.push_back(reader.ReadLine());
+        }
+        return lines;
+    }
+
+    test::TempDir dir;
+    test::MessageRecorder messages;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(InputFileTest, LineCountsFollowTheLineEnds) {
+    struct Case {
+        std::string bytes;
+        Lines expected;
+    };
+    const std::string max(256, 'x');
+    const std::string longer = std::string(256, 'a') + std::string(256, 'b') + "cd";
+    const Case cases[] = {
+        {"", {""}},
+        {"a\nb\n", {"a", "b", ""}},
+        {"a\nb", {"a", "b"}},
+        {"\n", {"", ""}},
+        {"a\r\nb\r\n", {"a", "b", ""}}, // CR LF reads like LF
+        {"a\rb\r\n", {"a\rb", ""}},     // a lone CR is part of the line
+        {"a\r", {"a\r"}},
+        {max + "\nnext", {max, "next"}}, // exactly 256 characters stay one line
+        {max + "\r\nnext", {max, "next"}},
+        {max, {max}},
+        {longer + "\nz", {std::string(256, 'a'), std::string(256, 'b'), "cd", "z"}},
+        {"Zoë trekt {briefel}\n", {"Zoë trekt {briefel}", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(linesOf(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(InputFileTest, ReadingAfterTheEndIsRefused) {
+    const std::string name = dir.file("leeg.txt");
+    test::writeFile(name, "");
+    IFILE reader(name);
+    EXPECT_FALSE(reader.Eof()); // the end is only found by reading
+    EXPECT_EQ(reader.ReadLine(), "");
+    ASSERT_TRUE(reader.Eof());
+    const std::string text = "Leespoging na bestandseinde " + name;
+    try {
+        reader.ReadLine();
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.what(), text);
+    }
+    EXPECT_EQ(messages.texts(), Lines{text});
+}
+
+TEST_F(InputFileTest, OnlyARegularFileIsOpenedAndTheBoxNamesIt) {
+    ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0600), 0); // no writer: must not wait
+    for (const std::string& name :
+         {dir.file("ontbreekt.txt"), dir.path().string(), dir.file("fifo.txt"),
+          std::string("/dev/null"), std::string("/dev/zero")}) {
+        messages.clear();
+        try {
+            IFILE reader(name);
+            FAIL() << "opened " << name;
+        } catch (const Exception& error) {
+            EXPECT_STREQ(error.what(), "Kan invoerbestand niet lezen");
+        }
+        EXPECT_EQ(messages.texts(), Lines{"Kan bestand " + name + " niet openen voor lezen"});
+    }
+}
+
+TEST_F(InputFileTest, AnEmptyNameIsRefused) {
+    EXPECT_THROW(IFILE reader(""), Exception);
+    EXPECT_EQ(messages.texts(), Lines{"Ontbrekende naam voor invoerbestand"});
+}
+
+} // namespace
+} // namespace briefels

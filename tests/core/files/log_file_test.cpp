@@ -1,0 +1,111 @@
+#include "exception.h"
+#include "files/log_file.h"
+#include "message_recorder.h"
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    static QDateTime sinterklaasavond() { return QDateTime(QDate(2006, 12, 5), QTime(21, 3, 15)); }
+
+    test::TempDir dir;
+    test::MessageRecorder messages;
+    const std::string name = dir.file("briefels.log");
+};
+
+TEST_F(LogFileTest, WritesTheDateAndTimeOfTheUsersLocaleAndCrLf) {
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        log.WriteLine("GOED: Verzenden naar Jan <jan@example.org>");
+        log.WriteLine("");
+        log.WriteLine("twee\nregels");
+    }
+    const QLocale dutch;
+    const std::string stamp =
+        "[" + dutch.toString(QDate(2006, 12, 5), QLocale::ShortFormat).toStdString() +
+        ":21:03:15] ";
+    EXPECT_EQ(test::readFile(name), stamp + "GOED: Verzenden naar Jan <jan@example.org>\r\n" +
+                                        stamp + "\r\n" + stamp + "twee\r\nregels\r\n");
+    EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(LogFileTest, EachLineIsInTheFileAtOnceAndLaterWritersAppend) {
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        EXPECT_EQ(test::readFile(name), ""); // created, even before a line
+        log.WriteLine("eerste");
+        EXPECT_NE(test::readFile(name).find("eerste\r\n"), std::string::npos);
+    }
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        log.WriteLine("tweede");
+    }
+    const std::string content = test::readFile(name);
+    EXPECT_LT(content.find("eerste"), content.find("tweede"));
+}
+
+TEST_F(LogFileTest, ANewFileIsReadableByItsOwnerOnly) {
+    const mode_t oldMask = umask(0);
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        log.WriteLine("Jan trekt Piet");
+    }
+    umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
+    test::writeFile(dir.file("gewoon.txt"), "");
+    ASSERT_EQ(mkfifo(dir.file("fifo.log").c_str(), 0600), 0); // no reader: must not wait
+    struct Case {
+        std::string fileName;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", "Ontbrekende naam voor logbestand"},
+        {dir.file("ontbreekt/briefels.log"),
+         "Kan logbestand " + dir.file("ontbreekt/briefels.log") + " niet openen"},
+        {dir.file("gewoon.txt/briefels.log"),
+         "Kan logbestand " + dir.file("gewoon.txt/briefels.log") + " niet openen"},
+        {dir.path().string(), "Kan logbestand " + dir.path().string() + " niet openen"},
+        {dir.file("fifo.log"), "Kan logbestand " + dir.file("fifo.log") + " niet openen"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        try {
+            LOGFILE log(c.fileName);
+            FAIL() << "opened " << c.fileName;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.what(), c.text);
+        }
+        EXPECT_EQ(messages.texts(), Lines{c.text});
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ontbreekt")));
+}
+
+TEST_F(LogFileTest, AFailedWriteIsShownAndEveryLaterWriteFailsToo) {
+    LOGFILE log("/dev/full", &sinterklaasavond);
+    const std::string text = "Kan niet schrijven naar logbestand /dev/full";
+    EXPECT_THROW(log.WriteLine("GOED"), Exception);
+    EXPECT_THROW(log.WriteLine("FOUT"), Exception);
+    EXPECT_EQ(messages.texts(), (Lines{text, text}));
+}
+
+} // namespace
+} // namespace briefels

@@ -1,0 +1,331 @@
+#include "exception.h"
+#include "mail/smtp_session.h"
+#include "message_recorder.h"
+#include "smtp_test_server.h"
+#include "stalled_port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Texts = std::vector<std::string>;
+using Options = test::SmtpServerOptions;
+
+const std::string connectFailed = "Fout bij verbinden met 127.0.0.1";
+const std::string sendFailed = "Fout bij verzenden bericht naar jan@example.org";
+const std::string password = "geheim-Wachtwoord-42";
+
+enum class Outcome { GOED, FOUT };
+constexpr Outcome GOED = Outcome::GOED;
+constexpr Outcome FOUT = Outcome::FOUT;
+const int programReplyLimit = SmtpClientOptions().responseTimeoutSeconds;
+
+// One way a server or the network can behave, and what the user must see.
+struct Row {
+    const char* name;
+    void (*server)(Options&) = nullptr; // none: refused, or stalled when so marked
+    Outcome outcome;
+    Texts boxes = {}; // none for a message that went out
+    double ceiling; // seconds; generous: only a hang or a wait too many passes it
+    // Ample for a busy machine, and shorter than the program's 10 s where a
+    // row waits on silence.
+    int replyLimit = 3;
+    int sessionLimit = SmtpClientOptions().sessionTimeoutSeconds;
+    bool logIn = false;
+    bool trustServer = true;
+    bool stalled = false; // the TCP handshake never completes
+};
+
+void logInServer(Options& o) {
+    o.tls = Options::Tls::StartTls;
+    o.auth = true;
+    o.user = "sint";
+    o.password = password;
+}
+
+// The real limits where the row is about them (a greeting after 6 s, a log-in
+// answered after 5.5 s, a TCP handshake that never completes); shorter ones
+// elsewhere, to keep the suite fast.
+const Row rows[] = {
+    {.name = "Refused", .outcome = FOUT, .boxes = {connectFailed, sendFailed}, .ceiling = 5},
+    {.name = "TcpHandshakeNeverCompletes",
+     .outcome = FOUT,
+     .boxes = {"Timeout bij verbinden met 127.0.0.1", sendFailed},
+     .ceiling = 9,
+     .stalled = true},
+    {.name = "AcceptedButNoGreeting",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Greeting; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 6},
+    {.name = "Greeting421",
+     .server = [](Options& o) { o.fault = "greeting-421"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "Greeting554",
+     .server = [](Options& o) { o.rejectGreeting = true; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "GreetingAfter6s",
+     .server = [](Options& o) { o.greetingDelaySeconds = 6; },
+     .outcome = GOED,
+     .ceiling = 20,
+     .replyLimit = programReplyLimit},
+    {.name = "Ehlo550",
+     .server = [](Options& o) { o.fault = "ehlo-550"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "StartTls454",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.fault = "starttls-454";
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "TlsHandshakeStall",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.fault = "tls-stall";
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 6,
+     .replyLimit = 2},
+    {.name = "UntrustedCertificate",
+     .server = [](Options& o) { o.tls = Options::Tls::StartTls; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5,
+     .trustServer = false},
+    {.name = "ExpiredCertificate",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.certificate = Options::Certificate::Expired;
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "WrongHostCertificate",
+     .server =
+         [](Options& o) {
+             o.tls = Options::Tls::StartTls;
+             o.certificate = Options::Certificate::WrongHost;
+         },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 5},
+    {.name = "Auth535",
+     .server =
+         [](Options& o) {
+             logInServer(o);
+             o.password = "een ander wachtwoord";
+         },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5,
+     .logIn = true},
+    {.name = "AuthAnsweredAfter5500ms",
+     .server =
+         [](Options& o) {
+             logInServer(o);
+             o.authDelaySeconds = 5.5;
+         },
+     .outcome = GOED,
+     .ceiling = 20,
+     .replyLimit = programReplyLimit,
+     .logIn = true},
+    {.name = "Mail451",
+     .server = [](Options& o) { o.fault = "mail-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Mail550",
+     .server = [](Options& o) { o.fault = "mail-550"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Rcpt450",
+     .server = [](Options& o) { o.fault = "rcpt-450"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Rcpt550",
+     .server = [](Options& o) { o.fault = "rcpt-550"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Data451Without354",
+     .server = [](Options& o) { o.fault = "data-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Data554Without354",
+     .server = [](Options& o) { o.fault = "data-554"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    // Waiting for the answer to QUIT as well would take twice the 4 s.
+    {.name = "SilentAfterTheDot",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Data; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 7,
+     .replyLimit = 4},
+    {.name = "Dot451",
+     .server = [](Options& o) { o.fault = "dot-451"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "Dot554",
+     .server = [](Options& o) { o.fault = "dot-554"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "DropMidData",
+     .server = [](Options& o) { o.fault = "drop-data"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 5},
+    {.name = "GreetingDrippedByteBySecond",
+     .server = [](Options& o) { o.fault = "drip-greeting"; },
+     .outcome = FOUT,
+     .boxes = {connectFailed, sendFailed},
+     .ceiling = 8,
+     .replyLimit = 2},
+    // A long reply line after the message is cut short; the "250" counts.
+    {.name = "ReplyLineOf100KB",
+     .server = [](Options& o) { o.fault = "long-reply-100k"; },
+     .outcome = GOED,
+     .ceiling = 10},
+    // Past 300 KB of reply libcurl itself ends the transfer, before the
+    // "250" is seen: the message counts as failed, never falsely as sent.
+    {.name = "OneMegabyteReplyLine",
+     .server = [](Options& o) { o.fault = "long-reply-1024k"; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 10},
+    // Every reply line 0.3 s late, then silence after the message: the
+    // session's own limit (4 s here, 30 s in the program) ends it, before the
+    // 5 s reply limit would.
+    {.name = "SlowRepliesThenSilence",
+     .server =
+         [](Options& o) {
+             o.replyDelaySeconds = 0.3;
+             o.silentAt = Options::Silence::Data;
+         },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 6,
+     .replyLimit = 5,
+     .sessionLimit = 4},
+    {.name = "SilentAtQuit",
+     .server = [](Options& o) { o.silentAt = Options::Silence::Quit; },
+     .outcome = GOED,
+     .ceiling = 6},
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::ostream& operator<<(std::ostream& out, Outcome outcome) {
+    return out << (outcome == Outcome::GOED ? "GOED" : "FOUT");
+}
+
+MailMessage letter() {
+    MailMessage message;
+    message.From.SetText("Sint <sint@example.org>");
+    MailAddress& jan = message.Recipients.Add();
+    jan.Address = "jan@example.org";
+    jan.Name = "Jan";
+    message.Subject = "Jouw briefel van Sint";
+    message.Body = {"Beste Jan,", "", "Sint"};
+    return message;
+}
+
+class SmtpFaultMatrixTest : public ::testing::TestWithParam<Row> {
+protected:
+    static void SetUpTestSuite() { test::useSmtpLibrary(); }
+};
+
+TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
+    const Row& row = GetParam();
+    std::optional<test::SmtpTestServer> server;
+    std::optional<test::StalledPort> stalled;
+    SmtpClientOptions clientOptions;
+    if (row.server != nullptr) {
+        Options options;
+        row.server(options);
+        server.emplace(options);
+        clientOptions = server->clientOptions();
+    }
+    if (!row.trustServer) {
+        clientOptions.trustFile.clear();
+    }
+    clientOptions.responseTimeoutSeconds = row.replyLimit;
+    clientOptions.sessionTimeoutSeconds = row.sessionLimit;
+    SmtpClient client(clientOptions);
+    client.Host = "127.0.0.1";
+    if (row.stalled) {
+        stalled.emplace();
+    }
+    client.Port = server ? server->port() : stalled ? stalled->port() : test::closedPort();
+    client.MailAgent = mailAgent;
+    if (row.logIn) {
+        client.AuthenticationType = SmtpAuthentication::atLogin;
+        client.Username = "sint";
+        client.Password = password;
+    }
+    test::MessageRecorder boxes;
+
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome = Outcome::GOED;
+    std::string error;
+    {
+        SMTPMSG session(client, smtpConnectTimeoutMs);
+        try {
+            session.Send(letter());
+        } catch (const Exception& e) {
+            outcome = Outcome::FOUT;
+            error = e.what();
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const char* shown = outcome == Outcome::GOED ? "GOED" : "FOUT";
+    RecordProperty("outcome", shown);
+    RecordProperty("seconds", testing::PrintToString(seconds));
+    std::printf("fault matrix | %s | %s | %s | %.2f s | %s\n", row.name, shown,
+                testing::PrintToString(boxes.texts()).c_str(), seconds, error.c_str());
+    EXPECT_EQ(outcome, row.outcome) << error;
+    EXPECT_EQ(boxes.texts(), row.boxes);
+    EXPECT_LT(seconds, row.ceiling);
+    if (server && row.outcome == Outcome::GOED) {
+        EXPECT_EQ(server->waitForMessages(1).front().rcptTos, Texts{"jan@example.org"});
+    }
+    if (server && row.boxes.size() == 2) {
+        EXPECT_TRUE(server->messages().empty()) << "sent after a failed connect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SmtpFaultMatrixTest, ::testing::ValuesIn(rows),
+                         [](const testing::TestParamInfo<Row>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
+} // namespace briefels
