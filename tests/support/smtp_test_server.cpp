@@ -152,8 +152,8 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
              << "quit";
         break;
     }
-    if (options.dropAfterNoop) {
-        args << "--drop-after-noop";
+    if (options.dropAfterEhlo) {
+        args << "--drop-after-ehlo";
     }
     switch (options.certificate) {
     case SmtpServerOptions::Certificate::Trusted:
