@@ -183,6 +183,19 @@ TEST_F(SmtpSessionTest, ARefusedMessageLeavesTheSessionFitForTheNext) {
     EXPECT_EQ(server.connectionCount(), 1u);
 }
 
+TEST_F(SmtpSessionTest, AnAddressInUtf8GoesOutWhereTheServerTakesIt) {
+    test::SmtpTestServer server;
+    const auto client = clientFor(server);
+    MailMessage message = letter();
+    message.Recipients[0].Address = "zoë@example.org";
+
+    EXPECT_EQ(sendInSession(*client, message), "");
+
+    const test::ReceivedMessage& received = server.waitForMessages(1).front();
+    EXPECT_EQ(received.rcptTos, Texts{"zoë@example.org"});
+    EXPECT_TRUE(contains(received.mailOptions, "SMTPUTF8"));
+}
+
 // A line of a lone dot would otherwise end the message there.
 TEST_F(SmtpSessionTest, LinesThatStartWithADotArriveWhole) {
     test::SmtpTestServer server;

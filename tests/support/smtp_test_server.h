@@ -60,6 +60,7 @@ struct ReceivedMessage {
     std::string login; // the user name of an accepted log-in
     std::string ehlo;  // the name the client gave in EHLO or HELO
     std::string mailFrom;
+    std::vector<std::string> mailOptions; // the parameters of MAIL, such as "SIZE=1234"
     std::vector<std::string> rcptTos;
     std::string raw; // the bytes after DATA, dots unstuffed
 

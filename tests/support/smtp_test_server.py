@@ -147,6 +147,7 @@ class Recorder:
             "tls": session.tls,
             "login": session.login_name,
             "mail_from": envelope.mail_from,
+            "mail_options": envelope.mail_options,
             "rcpt_tos": envelope.rcpt_tos,
             "raw": base64.b64encode(raw).decode("ascii"),
         }
@@ -386,7 +387,7 @@ def main():
             return Mute(b"220 smtp.test ESMTP\r\n", drip=True)
         return RecordingSMTP(
             handler, options, implicit,
-            hostname="smtp.test", loop=loop,
+            hostname="smtp.test", loop=loop, enable_SMTPUTF8=True,
             tls_context=tls_context(options) if options.tls == "starttls" else None,
             authenticator=authenticator(options),
             auth_require_tls=not (implicit or options.auth_without_tls),
