@@ -83,6 +83,7 @@ ReceivedMessage readMessage(const std::string& fileName) {
     m.login = text(json["login"]);
     m.ehlo = text(json["ehlo"]);
     m.mailFrom = text(json["mail_from"]);
+    m.mailOptions = texts(json["mail_options"]);
     m.rcptTos = texts(json["rcpt_tos"]);
     m.raw = QByteArray::fromBase64(json["raw"].toString().toLatin1()).toStdString();
     m.headerNames = texts(json["header_names"]);
@@ -152,8 +153,8 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
              << "quit";
         break;
     }
-    if (options.dropAfterNoop) {
-        args << "--drop-after-noop";
+    if (options.dropAfterEhlo) {
+        args << "--drop-after-ehlo";
     }
     switch (options.certificate) {
     case SmtpServerOptions::Certificate::Trusted:

@@ -29,7 +29,7 @@ struct SmtpServerOptions {
     bool rejectData = false;     // the message is answered with 554
     bool rejectGreeting = false; // greets with 554
     Silence silentAt = Silence::Never;
-    bool dropAfterNoop = false; // closes the connection after answering NOOP
+    bool dropAfterEhlo = false; // closes the connection after answering EHLO
 
     enum class Certificate { Trusted, Expired, WrongHost };
     Certificate certificate = Certificate::Trusted; // for TLS
@@ -60,6 +60,7 @@ struct ReceivedMessage {
     std::string login; // the user name of an accepted log-in
     std::string ehlo;  // the name the client gave in EHLO or HELO
     std::string mailFrom;
+    std::vector<std::string> mailOptions; // the parameters of MAIL, such as "SIZE=1234"
     std::vector<std::string> rcptTos;
     std::string raw; // the bytes after DATA, dots unstuffed
 
@@ -84,7 +85,7 @@ struct ReceivedMessage {
 
 // A real SMTP server on a free loopback port for as long as the object lives:
 // smtp_test_server.py on Debian's aiosmtpd. It reports events ("CONNECT 1",
-// "STARTTLS", "AUTH", "LOGIN ok PLAIN", "NOOP", "MAIL", "QUIT", "CLOSED 1")
+// "STARTTLS", "AUTH", "LOGIN ok PLAIN", "EHLO", "MAIL", "QUIT", "CLOSED 1")
 // before it answers the command, so they are there once the client has its
 // answer. TLS uses a certificate made for the test run.
 class SmtpTestServer final {

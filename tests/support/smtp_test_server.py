@@ -2,7 +2,7 @@
 
 Listens on a free port of the given address, prints "PORT <n>" once ready and
 then one line per event on standard output: "CONNECT <id>", "STARTTLS",
-"AUTH", "LOGIN <ok|refused> <mechanism>", "NOOP", "MAIL", "QUIT", "CLOSED <id>" and
+"AUTH", "LOGIN <ok|refused> <mechanism>", "EHLO", "MAIL", "QUIT", "CLOSED <id>" and
 "MESSAGE <file>". Each message accepted is written to a JSON file: envelope,
 EHLO name, raw bytes and what Python's email package makes of them. With a
 certificate of its own (expired, or for another host) it first prints
@@ -147,6 +147,7 @@ class Recorder:
             "tls": session.tls,
             "login": session.login_name,
             "mail_from": envelope.mail_from,
+            "mail_options": envelope.mail_options,
             "rcpt_tos": envelope.rcpt_tos,
             "raw": base64.b64encode(raw).decode("ascii"),
         }
@@ -174,6 +175,7 @@ class RecordingSMTP(SMTP):
         self.options = options
         self.implicit_tls = implicit_tls
         self.connection_id = 0
+        self.continuing_reply = False
 
     def _create_session(self):
         session = super()._create_session()
@@ -197,14 +199,20 @@ class RecordingSMTP(SMTP):
         await super()._handle_client()
 
     async def push(self, status):
-        await asyncio.sleep(self.options.reply_delay)
+        # Late with the first line of each reply; its other lines follow.
+        if not self.continuing_reply:
+            await asyncio.sleep(self.options.reply_delay)
+        self.continuing_reply = status[3:4] == "-"
         await super().push(status)
 
     async def smtp_EHLO(self, arg):
+        emit("EHLO")
         if self.options.fault == "ehlo-550":
             await self.push("550 5.7.1 Geen toegang")
             return
         await super().smtp_EHLO(arg)
+        if self.options.drop_after_ehlo:
+            self.transport.close()
 
     async def smtp_HELO(self, arg):
         if self.options.fault == "ehlo-550":
@@ -237,12 +245,6 @@ class RecordingSMTP(SMTP):
     async def smtp_AUTH(self, arg):
         emit("AUTH")  # never what came with it: that is the password
         await super().smtp_AUTH(arg)
-
-    async def smtp_NOOP(self, arg):
-        emit("NOOP")
-        await super().smtp_NOOP(arg)
-        if self.options.drop_after_noop:
-            self.transport.close()
 
     async def smtp_MAIL(self, arg):
         emit("MAIL")
@@ -352,7 +354,7 @@ def main():
     parser.add_argument("--silent", choices=["never", "greeting", "data", "quit"],
                         default="never")
     parser.add_argument("--reject-greeting", action="store_true")
-    parser.add_argument("--drop-after-noop", action="store_true")
+    parser.add_argument("--drop-after-ehlo", action="store_true")
     parser.add_argument("--certificate-kind", choices=["given", "expired", "wrong-host"],
                         default="given")
     parser.add_argument("--fault", default="",
@@ -385,7 +387,7 @@ def main():
             return Mute(b"220 smtp.test ESMTP\r\n", drip=True)
         return RecordingSMTP(
             handler, options, implicit,
-            hostname="smtp.test", loop=loop,
+            hostname="smtp.test", loop=loop, enable_SMTPUTF8=True,
             tls_context=tls_context(options) if options.tls == "starttls" else None,
             authenticator=authenticator(options),
             auth_require_tls=not (implicit or options.auth_without_tls),

@@ -3,6 +3,8 @@
 #include "mail/blocking_call.h"
 #include "mail/curl_handles.h"
 #include "mail/mime_message.h"
+#include "mail/smtp_conversation.h"
+#include "mail/smtp_reply.h"
 #include "mail/socket_deadline.h"
 #include "mail/tcp_connect.h"
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <utility>
 #include <vector>
 
@@ -21,10 +24,6 @@ namespace briefels {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The one connection of a session must never be replaced unnoticed.
-constexpr long maxConnectionAgeSeconds = 24L * 60 * 60;
-constexpr std::size_t maxReplyLength = 200;
 
 template <typename Value> void setOption(CURL* curl, CURLoption option, Value value) {
     if (curl_easy_setopt(curl, option, value) != CURLE_OK) {
@@ -74,12 +73,15 @@ bool isLastLineOfReply(std::string_view line) {
 // One easy handle and the one server connection it holds. libcurl finds the
 // server's addresses; the TCP connection is made here, so that the connect
 // time-out bounds it alone. A first transfer only collects the addresses; the
-// second takes the socket connected to one of them (greeting, EHLO, STARTTLS,
-// AUTH, then NOOP); the third sends the message on it; cleaning up the handle
-// sends QUIT.
-class SmtpClient::Connection final {
+// second takes the socket connected to one of them and stops after greeting,
+// EHLO, STARTTLS and AUTH. The message goes out on that connection through
+// libcurl's raw send and receive, with replies read here: libcurl gives up on
+// a reply line of some hundreds of kilobytes, even one that says the message
+// was taken. Ending the connection says QUIT.
+class SmtpClient::Connection final : public SmtpChannel {
 public:
-    explicit Connection(Clock::time_point deadline) : deadline_(deadline), curl_(curl_easy_init()) {
+    Connection(Clock::time_point deadline, std::chrono::seconds replyLimit)
+        : deadline_(deadline), replyLimit_(replyLimit), curl_(curl_easy_init()) {
         if (!curl_) {
             throw Exception("De verbinding kan niet worden ingesteld");
         }
@@ -92,19 +94,25 @@ public:
         setOption(curl, CURLOPT_VERBOSE, 1L);
         setOption(curl, CURLOPT_DEBUGFUNCTION, &Connection::onDebug);
         setOption(curl, CURLOPT_DEBUGDATA, this);
-        setOption(curl, CURLOPT_WRITEFUNCTION, &Connection::discard);
-        setOption(curl, CURLOPT_READFUNCTION, &Connection::readUpload);
-        setOption(curl, CURLOPT_READDATA, this);
+        setOption(curl, CURLOPT_CONNECT_ONLY, 1L);
     }
 
-    // The cleanup sends QUIT and waits for the answer.
-    ~Connection() {
-        // A server that still owes a reply gets no QUIT wait.
+    // Says QUIT and waits for the answer, unless the server still owes one.
+    ~Connection() override {
         if (awaitingReply_) {
             socketDeadline_.abandon();
         }
         try {
-            runBlocking([this] { curl_.reset(); });
+            runBlocking([this] {
+                if (established_ && !awaitingReply_) {
+                    try {
+                        quitSession(*this, replyLimit_);
+                    } catch (const Exception&) {
+                        // The message's fate is known; a silent goodbye changes nothing.
+                    }
+                }
+                curl_.reset();
+            });
         } catch (...) {
             // The handle is cleaned up below, here and now.
         }
@@ -163,6 +171,8 @@ public:
         return result;
     }
 
+    // Greeting, EHLO, STARTTLS and log-in are done: the connection is ours to talk on.
+    void established() { established_ = true; }
     bool authAccepted() const { return authAccepted_; }
     bool startTlsRefused() const { return startTlsRefused_; }
     bool deadlinePassed() const { return socketDeadline_.passed(); }
@@ -174,46 +184,38 @@ public:
     const std::string& sendError() const { return sendError_; }
 
     void send(const MailMessage& message, const std::string& wire) {
-        CurlList recipients;
+        SmtpEnvelope envelope{.from = message.From.Address, .recipients = {}};
         for (const MailAddress& recipient : message.Recipients) {
-            curl_slist* list = curl_slist_append(recipients.get(), recipient.Address.c_str());
-            if (list == nullptr) {
-                throw Exception("Onvoldoende geheugen voor het bericht");
-            }
-            static_cast<void>(recipients.release());
-            recipients.reset(list);
+            envelope.recipients.push_back(recipient.Address);
         }
-        CURL* curl = curl_.get();
-        setOption(curl, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
-        setOption(curl, CURLOPT_MAIL_FROM, message.From.Address.c_str());
-        // Only this message's recipients: never those of an earlier one.
-        setOption(curl, CURLOPT_MAIL_RCPT, recipients.get());
-        recipients_ = std::move(recipients);
-        setOption(curl, CURLOPT_UPLOAD, 1L);
-        setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(wire.size()));
-        upload_ = wire;
-        uploadOffset_ = 0;
+        runBlocking([&] { sendMailTransaction(*this, envelope, wire, extensions_, replyLimit_); });
+    }
 
-        switch (const CURLcode result = perform()) {
-        case CURLE_OK:
-            return;
-        case CURLE_SEND_ERROR:
-        case CURLE_WEIRD_SERVER_REPLY:
-            if (deadlinePassed()) {
-                throw Exception("De server antwoordt niet");
+    void write(std::string_view bytes, Clock::time_point until) override {
+        while (!bytes.empty()) {
+            std::size_t sent = 0;
+            const CURLcode result = curl_easy_send(curl_.get(), bytes.data(), bytes.size(), &sent);
+            if (result != CURLE_OK && result != CURLE_AGAIN) {
+                throw lost();
             }
-            throw Exception(withReply("De server weigert het bericht", refusal()));
-        case CURLE_OPERATION_TIMEDOUT:
-            throw Exception("De server antwoordt niet");
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-            if (deadlinePassed()) {
-                throw Exception("De server antwoordt niet");
+            bytes.remove_prefix(sent);
+            if (result == CURLE_AGAIN) {
+                waitFor(POLLOUT, until);
             }
-            throw Exception("De verbinding met de server is verbroken");
-        default:
-            throw Exception("Verzenden mislukt (fout " + std::to_string(int(result)) + ")");
+        }
+    }
+
+    std::size_t read(char* buffer, std::size_t size, Clock::time_point until) override {
+        for (;;) {
+            std::size_t received = 0;
+            const CURLcode result = curl_easy_recv(curl_.get(), buffer, size, &received);
+            if (result == CURLE_OK && received > 0) {
+                return received;
+            }
+            if (result != CURLE_AGAIN) {
+                throw lost(); // zero bytes: the server closed the connection
+            }
+            waitFor(POLLIN, until);
         }
     }
 
@@ -266,23 +268,33 @@ private:
             connection.noteReply(text);
         } else if (type == CURLINFO_HEADER_OUT) {
             connection.noteCommand(text);
-        } else if (type == CURLINFO_DATA_OUT) {
-            connection.awaitingReply_ = true;
         }
         return 0;
     }
 
-    static std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
-        return size * count;
+    // libcurl's own buffers are read before the socket is waited on, so
+    // only a socket with nothing pending is polled.
+    void waitFor(short events, Clock::time_point until) {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+            socket == CURL_SOCKET_BAD) {
+            throw lost();
+        }
+        pollfd waiting{.fd = socket, .events = events, .revents = 0};
+        const auto end = std::min(until, deadline_);
+        const int ready = Clock::now() < end ? poll(&waiting, 1, int(millisecondsUntil(end))) : 0;
+        if (ready == 0) {
+            awaitingReply_ = true; // a QUIT would only wait for more silence
+            throw Exception("De server antwoordt niet");
+        }
+        if (ready < 0 && errno != EINTR) {
+            throw lost();
+        }
     }
 
-    static std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* self) {
-        auto& connection = *static_cast<Connection*>(self);
-        const std::size_t length =
-            std::min(size * count, connection.upload_.size() - connection.uploadOffset_);
-        connection.upload_.copy(buffer, length, connection.uploadOffset_);
-        connection.uploadOffset_ += length;
-        return length;
+    Exception lost() const {
+        return deadlinePassed() ? Exception("De server antwoordt niet")
+                                : Exception("De verbinding met de server is verbroken");
     }
 
     void noteCommand(std::string_view command) {
@@ -291,7 +303,10 @@ private:
         if (command.starts_with("QUIT") && awaitingReply_) {
             socketDeadline_.abandon();
         }
-        startTlsSent_ = startTlsSent_ || command.starts_with("STARTTLS");
+        if (command.starts_with("STARTTLS")) {
+            startTlsSent_ = true;
+            extensions_ = {}; // what counts is what the server offers over TLS
+        }
         awaitingReply_ = true;
     }
 
@@ -299,12 +314,13 @@ private:
         while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) {
             data.remove_suffix(1);
         }
-        std::string line(data.substr(0, maxReplyLength));
+        std::string line(data.substr(0, SmtpReplyReader::keptLineLength));
         for (char& c : line) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
                 c = ' ';
             }
         }
+        noteExtension(line);
         if (!isLastLineOfReply(line)) {
             return;
         }
@@ -322,15 +338,29 @@ private:
         lastReply_ = line;
     }
 
+    // "250-SIZE 35882577" or "250 SMTPUTF8" in the answer to EHLO.
+    void noteExtension(std::string_view line) {
+        if (!line.starts_with("250") || line.size() < 5) {
+            return;
+        }
+        std::string keyword(line.substr(4, line.find(' ', 4) - 4));
+        std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        extensions_.size = extensions_.size || keyword == "SIZE";
+        extensions_.smtpUtf8 = extensions_.smtpUtf8 || keyword == "SMTPUTF8";
+    }
+
     Clock::time_point deadline_;
+    std::chrono::seconds replyLimit_;
     std::vector<SocketAddress> addresses_;
     // Declared before the handle: libcurl closes its socket through it.
     SocketDeadline socketDeadline_;
     CurlEasy curl_;
-    CurlList recipients_;
+    SmtpExtensions extensions_;
     Stage stage_ = Stage::Dialing;
     int dialed_ = -1;
     bool awaitingReply_ = false;
+    bool established_ = false;
     bool startTlsSent_ = false;
     bool startTlsAnswered_ = false;
     bool startTlsRefused_ = false;
@@ -338,8 +368,6 @@ private:
     std::string lastReply_;
     std::string refusal_;
     std::string sendError_;
-    std::string upload_;
-    std::size_t uploadOffset_ = 0;
 };
 
 SmtpClient::SmtpClient(SmtpClientOptions options) : options_(std::move(options)) {}
@@ -368,7 +396,8 @@ void SmtpClient::Connect(int timeoutMs) {
     const Clock::time_point tcpDeadline =
         std::min(deadline, start + std::chrono::milliseconds(std::max(timeoutMs, 1)));
 
-    auto connection = std::make_unique<Connection>(deadline);
+    auto connection = std::make_unique<Connection>(
+        deadline, std::chrono::seconds(options_.responseTimeoutSeconds));
     CURL* curl = connection->handle();
     const bool login = AuthenticationType == SmtpAuthentication::atLogin;
     const bool implicitTls = Port == options_.implicitTlsPort;
@@ -381,8 +410,6 @@ void SmtpClient::Connect(int timeoutMs) {
     setOption(curl, CURLOPT_NOSIGNAL, 1L);
     setOption(curl, CURLOPT_QUICK_EXIT, 1L);
     setOption(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(options_.responseTimeoutSeconds));
-    setOption(curl, CURLOPT_MAXAGE_CONN, maxConnectionAgeSeconds);
-    setOption(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
     connection->dial(server, Host, Port, tcpDeadline, timeoutMs);
 
     // The URL's path is the name libcurl gives in EHLO.
@@ -411,6 +438,9 @@ void SmtpClient::Connect(int timeoutMs) {
     }
 
     const CURLcode result = connection->perform();
+    if (result == CURLE_OK) {
+        connection->established();
+    }
     if (connection->startTlsRefused()) {
         throw Exception(withReply("De server " + Host + " weigert een beveiligde verbinding",
                                   connection->refusal()));

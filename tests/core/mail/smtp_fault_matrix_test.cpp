@@ -32,7 +32,7 @@ struct Row {
     void (*server)(Options&) = nullptr; // none: refused, or stalled when so marked
     Outcome outcome;
     Texts boxes = {}; // none for a message that went out
-    double ceiling; // seconds; generous: only a hang or a wait too many passes it
+    double ceiling;   // seconds; generous: only a hang or a wait too many passes it
     // Ample for a busy machine, and shorter than the program's 10 s where a
     // row waits on silence.
     int replyLimit = 3;
@@ -210,14 +210,20 @@ const Row rows[] = {
      .server = [](Options& o) { o.fault = "long-reply-100k"; },
      .outcome = GOED,
      .ceiling = 10},
-    // Past 300 KB of reply libcurl itself ends the transfer, before the
-    // "250" is seen: the message counts as failed, never falsely as sent.
     {.name = "OneMegabyteReplyLine",
      .server = [](Options& o) { o.fault = "long-reply-1024k"; },
-     .outcome = FOUT,
-     .boxes = {sendFailed},
+     .outcome = GOED,
      .ceiling = 10},
-    // Every reply line 0.3 s late, then silence after the message: the
+    {.name = "OneMegabyteReplyLineOverTls",
+     .server =
+         [](Options& o) {
+             logInServer(o);
+             o.fault = "long-reply-1024k";
+         },
+     .outcome = GOED,
+     .ceiling = 10,
+     .logIn = true},
+    // Every reply 0.3 s late, then silence after the message: the
     // session's own limit (4 s here, 30 s in the program) ends it, before the
     // 5 s reply limit would.
     {.name = "SlowRepliesThenSilence",
@@ -231,6 +237,14 @@ const Row rows[] = {
      .ceiling = 6,
      .replyLimit = 5,
      .sessionLimit = 4},
+    // The same with the program's own limits: every reply 9 s late, within
+    // the 10 s reply limit, until the 30 s of the session are up.
+    {.name = "RepliesNineSecondsLateUntilThirtySeconds",
+     .server = [](Options& o) { o.replyDelaySeconds = 9; },
+     .outcome = FOUT,
+     .boxes = {sendFailed},
+     .ceiling = 34,
+     .replyLimit = programReplyLimit},
     {.name = "SilentAtQuit",
      .server = [](Options& o) { o.silentAt = Options::Silence::Quit; },
      .outcome = GOED,

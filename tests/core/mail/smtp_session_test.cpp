@@ -108,7 +108,7 @@ TEST_F(SmtpSessionTest, SendsTheMessageOnTheSessionsOneConnection) {
     EXPECT_EQ(received.bodyLines, (Texts{"Beste Jan,", "", "Sint"}));
     EXPECT_TRUE(messages.entries().empty());
     EXPECT_TRUE(server.waitForEvent("CLOSED 1"));
-    EXPECT_EQ(server.events(), (Texts{"CONNECT 1", "NOOP", "MAIL", "QUIT", "CLOSED 1"}));
+    EXPECT_EQ(server.events(), (Texts{"CONNECT 1", "EHLO", "MAIL", "QUIT", "CLOSED 1"}));
 }
 
 // The machine's domain name when it has one, else the address literal of
@@ -164,6 +164,50 @@ TEST_F(SmtpSessionTest, EachSendReachesOnlyItsOwnRecipients) {
     EXPECT_EQ(received[1].connection, received[0].connection);
 }
 
+// A refused recipient must not leave its message half-begun on the server.
+TEST_F(SmtpSessionTest, ARefusedMessageLeavesTheSessionFitForTheNext) {
+    test::SmtpTestServer server(
+        serverThat([](Options& o) { o.rejectRecipient = "nee@example.org"; }));
+    const auto client = clientFor(server);
+    MailMessage toNee = letter();
+    toNee.Recipients[0].Address = "nee@example.org";
+
+    {
+        SMTPMSG session(*client, 5000);
+        EXPECT_THROW(session.Send(toNee), Exception);
+        session.Send(letter());
+    }
+
+    const auto& received = server.waitForMessages(1);
+    EXPECT_EQ(received[0].rcptTos, Texts{"jan@example.org"});
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(SmtpSessionTest, AnAddressInUtf8GoesOutWhereTheServerTakesIt) {
+    test::SmtpTestServer server;
+    const auto client = clientFor(server);
+    MailMessage message = letter();
+    message.Recipients[0].Address = "zoë@example.org";
+
+    EXPECT_EQ(sendInSession(*client, message), "");
+
+    const test::ReceivedMessage& received = server.waitForMessages(1).front();
+    EXPECT_EQ(received.rcptTos, Texts{"zoë@example.org"});
+    EXPECT_TRUE(contains(received.mailOptions, "SMTPUTF8"));
+}
+
+// A line of a lone dot would otherwise end the message there.
+TEST_F(SmtpSessionTest, LinesThatStartWithADotArriveWhole) {
+    test::SmtpTestServer server;
+    const auto client = clientFor(server);
+    MailMessage message = letter();
+    message.Body = {".", "..", ".verborgen", "Sint", "."};
+
+    EXPECT_EQ(sendInSession(*client, message), "");
+
+    EXPECT_EQ(server.waitForMessages(1).front().bodyLines, message.Body);
+}
+
 TEST_F(SmtpSessionTest, AFailedStartTlsNeverFallsBackToPlainText) {
     struct Case {
         const char* what;
@@ -198,7 +242,7 @@ TEST_F(SmtpSessionTest, EveryNetworkWaitGoesThroughTheBlockingRunner) {
     std::vector<int> commandsBefore;
     const BlockingRunner previous = setBlockingRunner([&](const std::function<void()>& work) {
         const Texts& events = server.events();
-        commandsBefore.push_back(int(contains(events, "NOOP")) + int(contains(events, "MAIL")));
+        commandsBefore.push_back(int(contains(events, "EHLO")) + int(contains(events, "MAIL")));
         std::thread worker(work);
         worker.join();
     });
@@ -400,7 +444,7 @@ TEST_F(SmtpSessionTest, TheSessionDisconnectsAfterAFailedSend) {
 }
 
 TEST_F(SmtpSessionTest, ALostConnectionIsNotDialedAgain) {
-    test::SmtpTestServer server(serverThat([](Options& o) { o.dropAfterNoop = true; }));
+    test::SmtpTestServer server(serverThat([](Options& o) { o.dropAfterEhlo = true; }));
     const auto client = clientFor(server);
 
     EXPECT_EQ(sendInSession(*client, letter()), "De verbinding met de server is verbroken");

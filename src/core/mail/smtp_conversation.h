@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace briefels {
+
+// Both directions of a connection on which the server has greeted, and the
+// client has said EHLO and logged in. Each call ends by the given moment;
+// each throws Exception when the server does not answer in time or the
+// connection is lost.
+class SmtpChannel {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~SmtpChannel() = default;
+    virtual void write(std::string_view bytes, Clock::time_point until) = 0;
+    // At least one byte.
+    virtual std::size_t read(char* buffer, std::size_t size, Clock::time_point until) = 0;
+};
+
+// What the server said of itself in its answer to EHLO.
+struct SmtpExtensions {
+    bool size = false;     // takes the message size with MAIL
+    bool smtpUtf8 = false; // takes addresses in UTF-8
+};
+
+struct SmtpEnvelope {
+    std::string from;
+    std::vector<std::string> recipients;
+};
+
+// Sends one message: MAIL, RCPT for each recipient, DATA and the message
+// (CR LF lines, dots doubled here). Each reply is waited for at most
+// replyLimit. Throws Exception with the server's reply unless it took the
+// message; a transaction the server refused half-way is reset, so that the
+// connection can take another.
+void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
+                         std::string_view message, const SmtpExtensions& extensions,
+                         std::chrono::seconds replyLimit);
+
+// Says QUIT and waits at most replyLimit for the answer.
+void quitSession(SmtpChannel& channel, std::chrono::seconds replyLimit);
+
+} // namespace briefels

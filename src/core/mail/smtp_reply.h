@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace briefels {
+
+// One complete reply of the server: its code and its last line.
+struct SmtpReply {
+    int code = 0;     // 0 when the reply does not start with three digits
+    std::string text; // the last line, cut short and without control characters
+
+    bool accepted() const { return code >= 200 && code < 300; }
+};
+
+// Assembles replies from the bytes as they arrive. Of each line only the
+// first bytes are kept, however long the server makes it: a line of a
+// megabyte costs no more than one of a hundred bytes.
+class SmtpReplyReader final {
+public:
+    static constexpr std::size_t keptLineLength = 200;
+
+    // Takes the next bytes; returns how many of them it used. When a reply is
+    // complete it stops there and reply() has it; the rest belongs to the
+    // next reply.
+    std::size_t take(std::string_view bytes);
+    // The complete reply, once; afterwards reading starts a new one.
+    std::optional<SmtpReply> reply();
+
+private:
+    void endLine();
+
+    std::string line_;
+    std::optional<SmtpReply> complete_;
+};
+
+} // namespace briefels
