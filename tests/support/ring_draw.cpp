@@ -10,4 +10,12 @@ void drawInARing(DeelnemerLijst& lijst) {
     }
 }
 
+DeelnemerLijst janPietZoeInARing() {
+    DeelnemerLijst lijst = {DEELNEMER("Jan", "jan@example.org"),
+                            DEELNEMER("Piet", "piet@example.org"),
+                            DEELNEMER("Zoë", "zoe@example.org")};
+    drawInARing(lijst);
+    return lijst;
+}
+
 } // namespace briefels::test

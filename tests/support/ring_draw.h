@@ -8,4 +8,7 @@ namespace briefels::test {
 // one in the list, the last one the first.
 void drawInARing(DeelnemerLijst& lijst);
 
+// Jan drew Piet, Piet drew Zoë, Zoë drew Jan.
+DeelnemerLijst janPietZoeInARing();
+
 } // namespace briefels::test

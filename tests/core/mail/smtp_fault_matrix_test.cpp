@@ -1,4 +1,5 @@
 #include "exception.h"
+#include "letter_to_jan.h"
 #include "mail/smtp_session.h"
 #include "message_recorder.h"
 #include "smtp_test_server.h"
@@ -259,17 +260,6 @@ std::ostream& operator<<(std::ostream& out, Outcome outcome) {
     return out << (outcome == Outcome::GOED ? "GOED" : "FOUT");
 }
 
-MailMessage letter() {
-    MailMessage message;
-    message.From.SetText("Sint <sint@example.org>");
-    MailAddress& jan = message.Recipients.Add();
-    jan.Address = "jan@example.org";
-    jan.Name = "Jan";
-    message.Subject = "Jouw briefel van Sint";
-    message.Body = {"Beste Jan,", "", "Sint"};
-    return message;
-}
-
 class SmtpFaultMatrixTest : public ::testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() { test::useSmtpLibrary(); }
@@ -311,7 +301,7 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     {
         SMTPMSG session(client, smtpConnectTimeoutMs);
         try {
-            session.Send(letter());
+            session.Send(test::letterToJan());
         } catch (const Exception& e) {
             outcome = Outcome::FOUT;
             error = e.what();

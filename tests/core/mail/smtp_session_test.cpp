@@ -1,4 +1,5 @@
 #include "exception.h"
+#include "letter_to_jan.h"
 #include "mail/blocking_call.h"
 #include "mail/smtp_session.h"
 #include "message_recorder.h"
@@ -19,17 +20,6 @@ using Options = test::SmtpServerOptions;
 
 const std::string sendFailed = "Fout bij verzenden bericht naar jan@example.org";
 const std::string password = "geheim-Wachtwoord-42";
-
-MailMessage letter() {
-    MailMessage message;
-    message.From.SetText("Sint <sint@example.org>");
-    MailAddress& jan = message.Recipients.Add();
-    jan.Address = "jan@example.org";
-    jan.Name = "Jan";
-    message.Subject = "Jouw briefel van Sint";
-    message.Body = {"Beste Jan,", "", "Sint"};
-    return message;
-}
 
 bool contains(const Texts& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -97,7 +87,7 @@ TEST_F(SmtpSessionTest, SendsTheMessageOnTheSessionsOneConnection) {
 
     {
         SMTPMSG session(*client, 5000);
-        session.Send(letter());
+        session.Send(test::letterToJan());
         EXPECT_FALSE(contains(server.events(), "QUIT")) << "ended before the session";
     }
 
@@ -136,7 +126,7 @@ TEST_F(SmtpSessionTest, GreetsWithADomainNameOrAnAddressLiteral) {
         test::SmtpTestServer server(options);
         const auto client = clientFor(server);
 
-        EXPECT_EQ(sendInSession(*client, letter()), "");
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "");
 
         const std::string ehlo = server.waitForMessages(1).front().ehlo;
         EXPECT_EQ(ehlo, expectedEhloName("[127.0.0.1]"));
@@ -147,14 +137,14 @@ TEST_F(SmtpSessionTest, GreetsWithADomainNameOrAnAddressLiteral) {
 TEST_F(SmtpSessionTest, EachSendReachesOnlyItsOwnRecipients) {
     test::SmtpTestServer server;
     const auto client = clientFor(server);
-    MailMessage toPiet = letter();
+    MailMessage toPiet = test::letterToJan();
     toPiet.Recipients.Clear();
     MailAddress& piet = toPiet.Recipients.Add();
     piet.Address = "piet@example.org";
 
     {
         SMTPMSG session(*client, 5000);
-        session.Send(letter());
+        session.Send(test::letterToJan());
         session.Send(toPiet);
     }
 
@@ -169,13 +159,13 @@ TEST_F(SmtpSessionTest, ARefusedMessageLeavesTheSessionFitForTheNext) {
     test::SmtpTestServer server(
         serverThat([](Options& o) { o.rejectRecipient = "nee@example.org"; }));
     const auto client = clientFor(server);
-    MailMessage toNee = letter();
+    MailMessage toNee = test::letterToJan();
     toNee.Recipients[0].Address = "nee@example.org";
 
     {
         SMTPMSG session(*client, 5000);
         EXPECT_THROW(session.Send(toNee), Exception);
-        session.Send(letter());
+        session.Send(test::letterToJan());
     }
 
     const auto& received = server.waitForMessages(1);
@@ -186,7 +176,7 @@ TEST_F(SmtpSessionTest, ARefusedMessageLeavesTheSessionFitForTheNext) {
 TEST_F(SmtpSessionTest, AnAddressInUtf8GoesOutWhereTheServerTakesIt) {
     test::SmtpTestServer server;
     const auto client = clientFor(server);
-    MailMessage message = letter();
+    MailMessage message = test::letterToJan();
     message.Recipients[0].Address = "zoë@example.org";
 
     EXPECT_EQ(sendInSession(*client, message), "");
@@ -200,7 +190,7 @@ TEST_F(SmtpSessionTest, AnAddressInUtf8GoesOutWhereTheServerTakesIt) {
 TEST_F(SmtpSessionTest, LinesThatStartWithADotArriveWhole) {
     test::SmtpTestServer server;
     const auto client = clientFor(server);
-    MailMessage message = letter();
+    MailMessage message = test::letterToJan();
     message.Body = {".", "..", ".verborgen", "Sint", "."};
 
     EXPECT_EQ(sendInSession(*client, message), "");
@@ -224,7 +214,7 @@ TEST_F(SmtpSessionTest, AFailedStartTlsNeverFallsBackToPlainText) {
             logIn(*client, password);
         }
 
-        EXPECT_EQ(sendInSession(*client, letter()), "Niet verbonden met de server");
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "Niet verbonden met de server");
 
         EXPECT_EQ(messages.texts(), (Texts{"Fout bij verbinden met 127.0.0.1", sendFailed}));
         EXPECT_TRUE(contains(server.events(), "STARTTLS"));
@@ -247,7 +237,7 @@ TEST_F(SmtpSessionTest, EveryNetworkWaitGoesThroughTheBlockingRunner) {
         worker.join();
     });
 
-    const std::string error = sendInSession(*client, letter());
+    const std::string error = sendInSession(*client, test::letterToJan());
     setBlockingRunner(previous);
 
     EXPECT_EQ(error, "");
@@ -261,8 +251,8 @@ TEST_F(SmtpSessionTest, TwoMessagesTakeTwoSessions) {
     test::SmtpTestServer server;
     const auto client = clientFor(server);
 
-    EXPECT_EQ(sendInSession(*client, letter()), "");
-    EXPECT_EQ(sendInSession(*client, letter()), "");
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()), "");
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()), "");
 
     const auto& received = server.waitForMessages(2);
     EXPECT_EQ(received[0].connection, 1);
@@ -303,7 +293,8 @@ TEST_F(SmtpSessionTest, AFailedConnectIsShownAndTheSendFailsAfterIt) {
         client.Host = c.host;
         client.Port = c.port;
 
-        EXPECT_EQ(sendInSession(client, letter(), c.timeoutMs), "Niet verbonden met de server");
+        EXPECT_EQ(sendInSession(client, test::letterToJan(), c.timeoutMs),
+                  "Niet verbonden met de server");
         EXPECT_EQ(messages.texts(), (Texts{c.shown, sendFailed}));
     }
 }
@@ -323,7 +314,7 @@ TEST_F(SmtpSessionTest, LogsInOverTls) {
         const auto client = clientFor(server);
         logIn(*client, password);
 
-        EXPECT_EQ(sendInSession(*client, letter()), "");
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "");
 
         const test::ReceivedMessage& received = server.waitForMessages(1).front();
         EXPECT_TRUE(received.tls);
@@ -338,7 +329,8 @@ TEST_F(SmtpSessionTest, ARefusedLogInIsASendFailure) {
     const auto client = clientFor(server);
     logIn(*client, "fout");
 
-    EXPECT_EQ(sendInSession(*client, letter()), "Inloggen geweigerd door de server (535 5.7.8)");
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()),
+              "Inloggen geweigerd door de server (535 5.7.8)");
 
     EXPECT_EQ(messages.texts(), Texts{sendFailed});
     EXPECT_TRUE(contains(server.events(), "LOGIN refused PLAIN"));
@@ -352,7 +344,7 @@ TEST_F(SmtpSessionTest, APasswordNeverTravelsWithoutTls) {
     const auto client = clientFor(server);
     logIn(*client, password);
 
-    EXPECT_EQ(sendInSession(*client, letter()),
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()),
               "Inloggen kan alleen over een beveiligde verbinding en de server biedt die niet aan");
 
     EXPECT_EQ(messages.texts(), Texts{sendFailed});
@@ -365,7 +357,7 @@ TEST_F(SmtpSessionTest, ALogInTheServerDoesNotOfferIsASendFailure) {
     const auto client = clientFor(server);
     logIn(*client, password);
 
-    EXPECT_EQ(sendInSession(*client, letter()), "De server biedt geen inloggen aan");
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()), "De server biedt geen inloggen aan");
 
     EXPECT_EQ(messages.texts(), Texts{sendFailed});
     EXPECT_FALSE(contains(server.events(), "MAIL"));
@@ -376,7 +368,7 @@ TEST_F(SmtpSessionTest, AnUntrustedCertificateIsAConnectFailure) {
     SmtpClient client(shortWaits());
     server.configure(client);
 
-    EXPECT_EQ(sendInSession(client, letter()), "Niet verbonden met de server");
+    EXPECT_EQ(sendInSession(client, test::letterToJan()), "Niet verbonden met de server");
 
     EXPECT_EQ(messages.texts(), (Texts{"Fout bij verbinden met 127.0.0.1", sendFailed}));
     EXPECT_FALSE(contains(server.events(), "MAIL"));
@@ -398,7 +390,7 @@ TEST_F(SmtpSessionTest, ARefusalOfTheServerIsASendFailureWithItsReply) {
         test::SmtpTestServer server(c.options);
         const auto client = clientFor(server);
 
-        EXPECT_EQ(sendInSession(*client, letter()), c.error);
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), c.error);
 
         EXPECT_EQ(messages.texts(), Texts{sendFailed});
         EXPECT_TRUE(server.messages().empty());
@@ -410,7 +402,7 @@ TEST_F(SmtpSessionTest, ASilentServerEndsTheSessionWithinTheReplyBound) {
         test::SmtpTestServer server(
             serverThat([](Options& o) { o.silentAt = Options::Silence::Data; }));
         const auto client = clientFor(server);
-        EXPECT_EQ(sendInSession(*client, letter()), "De server antwoordt niet");
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "De server antwoordt niet");
         EXPECT_EQ(messages.texts(), Texts{sendFailed});
     }
     messages.clear();
@@ -418,7 +410,7 @@ TEST_F(SmtpSessionTest, ASilentServerEndsTheSessionWithinTheReplyBound) {
         test::SmtpTestServer server(
             serverThat([](Options& o) { o.silentAt = Options::Silence::Quit; }));
         const auto client = clientFor(server);
-        EXPECT_EQ(sendInSession(*client, letter()), "");
+        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "");
         EXPECT_EQ(server.waitForMessages(1).size(), 1u);
         EXPECT_TRUE(contains(server.events(), "QUIT"));
         EXPECT_TRUE(messages.entries().empty());
@@ -428,7 +420,7 @@ TEST_F(SmtpSessionTest, ASilentServerEndsTheSessionWithinTheReplyBound) {
 TEST_F(SmtpSessionTest, TheSessionDisconnectsAfterAFailedSend) {
     test::SmtpTestServer server;
     const auto client = clientFor(server);
-    MailMessage message = letter();
+    MailMessage message = test::letterToJan();
     message.Subject = "Hallo\r\nBcc: iedereen@example.org";
 
     {
@@ -447,7 +439,8 @@ TEST_F(SmtpSessionTest, ALostConnectionIsNotDialedAgain) {
     test::SmtpTestServer server(serverThat([](Options& o) { o.dropAfterEhlo = true; }));
     const auto client = clientFor(server);
 
-    EXPECT_EQ(sendInSession(*client, letter()), "De verbinding met de server is verbroken");
+    EXPECT_EQ(sendInSession(*client, test::letterToJan()),
+              "De verbinding met de server is verbroken");
 
     EXPECT_EQ(messages.texts(), Texts{sendFailed});
     EXPECT_EQ(server.connectionCount(), 1u);
@@ -462,7 +455,7 @@ TEST_F(SmtpSessionTest, ThePasswordIsNeverShownNorWritten) {
     testing::internal::CaptureStderr();
     for (const std::string& secret : {password, password + "-fout"}) {
         logIn(*client, secret);
-        errors.push_back(sendInSession(*client, letter()));
+        errors.push_back(sendInSession(*client, test::letterToJan()));
     }
     const std::string standardError = testing::internal::GetCapturedStderr();
 

@@ -27,10 +27,7 @@ protected:
     static void SetUpTestSuite() { test::useSmtpLibrary(); }
 
     void SetUp() override {
-        state.deelnemerLijst = {DEELNEMER("Jan", "jan@example.org"),
-                                DEELNEMER("Piet", "piet@example.org"),
-                                DEELNEMER("Zoë", "zoe@example.org")};
-        test::drawInARing(state.deelnemerLijst);
+        state.deelnemerLijst = test::janPietZoeInARing();
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.");
         dm.IdSmtp1.MailAgent = mailAgent;

@@ -23,10 +23,7 @@ protected:
 
     // Jan drew Piet, Piet drew Zoë, Zoë drew Jan.
     void SetUp() override {
-        state.deelnemerLijst = {DEELNEMER("Jan", "jan@example.org"),
-                                DEELNEMER("Piet", "piet@example.org"),
-                                DEELNEMER("Zoë", "zoe@example.org")};
-        test::drawInARing(state.deelnemerLijst);
+        state.deelnemerLijst = test::janPietZoeInARing();
         state.deelnemersAantal = 3;
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam},\r\nJij trekt {BRIEFEL}.\r\n");
