@@ -23,10 +23,11 @@ public:
         return exchange(line + "\r\n");
     }
 
-    // Writes the bytes and waits for the whole reply to them.
+    // Writes the bytes and waits for the whole reply to them. The wait starts
+    // once the last byte is out: a long message does not eat into it.
     SmtpReply exchange(std::string_view bytes) {
+        channel_.write(bytes, SmtpChannel::Clock::now() + replyLimit_);
         const auto until = SmtpChannel::Clock::now() + replyLimit_;
-        channel_.write(bytes, until);
         std::array<char, 4096> buffer{};
         for (;;) {
             if (std::optional<SmtpReply> reply = reader_.reply()) {

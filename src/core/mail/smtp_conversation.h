@@ -34,10 +34,10 @@ struct SmtpEnvelope {
 };
 
 // Sends one message: MAIL, RCPT for each recipient, DATA and the message
-// (CR LF lines, dots doubled here). Each reply is waited for at most
-// replyLimit. Throws Exception with the server's reply unless it took the
-// message; a transaction the server refused half-way is reset, so that the
-// connection can take another.
+// (CR LF lines, dots doubled here). Writing each command, and waiting for its
+// reply, take at most replyLimit each. Throws Exception with the server's
+// reply unless it took the message; a transaction the server refused half-way
+// is reset, so that the connection can take another.
 void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
                          std::string_view message, const SmtpExtensions& extensions,
                          std::chrono::seconds replyLimit);
