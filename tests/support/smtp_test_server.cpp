@@ -172,7 +172,8 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
         args << "--fault" << QString::fromStdString(options.fault);
     }
     args << "--greeting-delay" << QString::number(options.greetingDelaySeconds) << "--auth-delay"
-         << QString::number(options.authDelaySeconds) << "--reply-delay"
+         << QString::number(options.authDelaySeconds) << "--message-reply-delay"
+         << QString::number(options.messageReplyDelaySeconds) << "--reply-delay"
          << QString::number(options.replyDelaySeconds);
     return args;
 }

@@ -40,8 +40,9 @@ struct SmtpServerOptions {
     // (that command, or the end of the message, answered with the code).
     std::string fault;
     double greetingDelaySeconds = 0;
-    double authDelaySeconds = 0;  // before the answer to a log-in
-    double replyDelaySeconds = 0; // before every reply
+    double authDelaySeconds = 0;         // before the answer to a log-in
+    double messageReplyDelaySeconds = 0; // before the answer to the message
+    double replyDelaySeconds = 0;        // before every reply
 };
 
 struct ReceivedMailbox {

@@ -38,8 +38,7 @@ def emit(*words):
 async def forever():
     await asyncio.Event().wait()
 
-
-# "<command>-<code>": the command is answered with that code.
+#"<command>-<code>" : the command is answered with that code.
 REPLY_FAULT = re.compile(r"^(mail|rcpt|data|dot)-([45]\d\d)$")
 FAULT_TEXTS = {"4": "4.3.0 Probeer het later nog eens", "5": "5.7.1 Geweigerd"}
 
@@ -55,7 +54,8 @@ def fault_reply(options, command):
 def mailboxes(header):
     if header is None:
         return []
-    return [{"name": a.display_name, "address": a.addr_spec} for a in header.addresses]
+    return [{
+    "name" : a.display_name, "address" : a.addr_spec} for a in header.addresses]
 
 
 def body_lines(message):
@@ -84,21 +84,23 @@ def decode(raw):
         defects += [f"{name}: {d!r}" for d in getattr(message[name], "defects", ())]
     date = message["Date"]
     return {
-        "header_names": list(message.keys()),
-        "from": mailboxes(message["From"]),
-        "to": mailboxes(message["To"]),
-        "from_rfc2047": rfc2047(raw, "From"),
-        "to_rfc2047": rfc2047(raw, "To"),
-        "subject": str(message["Subject"]),
-        "date_valid": date is not None and date.datetime is not None,
-        "message_id": str(message["Message-ID"] or ""),
-        "x_mailer": str(message["X-Mailer"] or ""),
-        "mime_version": str(message["MIME-Version"] or ""),
-        "content_type": message.get_content_type(),
-        "charset": message.get_content_charset() or "",
-        "transfer_encoding": str(message["Content-Transfer-Encoding"] or ""),
-        "body_lines": body_lines(message),
-        "defects": defects,
+    "header_names" : list(message.keys()),
+                     "from" : mailboxes(message["From"]),
+                              "to" : mailboxes(message["To"]),
+                                     "from_rfc2047" : rfc2047(raw, "From"),
+                                                      "to_rfc2047" : rfc2047(raw, "To"),
+                                                                     "subject"
+        : str(message["Subject"]),
+          "date_valid" : date is not None and date.datetime is not None,
+          "message_id" : str(message["Message-ID"] or ""),
+                         "x_mailer" : str(message["X-Mailer"] or ""),
+                                      "mime_version"
+        : str(message["MIME-Version"] or ""),
+          "content_type" : message.get_content_type(),
+          "charset" : message.get_content_charset() or "",
+          "transfer_encoding" : str(message["Content-Transfer-Encoding"] or ""),
+                                "body_lines" : body_lines(message),
+                                               "defects" : defects,
     }
 
 
@@ -135,6 +137,7 @@ class Recorder:
     async def handle_DATA(self, server, session, envelope):
         if self.options.silent == "data":
             await forever()
+        await asyncio.sleep(self.options.message_reply_delay)
         if self.options.reject_data:
             return "554 5.6.0 Bericht geweigerd"
         refusal = fault_reply(self.options, "dot")
@@ -142,14 +145,10 @@ class Recorder:
             return refusal
         raw = envelope.original_content
         record = {
-            "connection": session.connection_id,
-            "ehlo": session.host_name,
-            "tls": session.tls,
-            "login": session.login_name,
-            "mail_from": envelope.mail_from,
-            "mail_options": envelope.mail_options,
-            "rcpt_tos": envelope.rcpt_tos,
-            "raw": base64.b64encode(raw).decode("ascii"),
+    "connection" : session.connection_id, "ehlo" : session.host_name, "tls" : session.tls,
+        "login" : session.login_name, "mail_from" : envelope.mail_from,
+        "mail_options" : envelope.mail_options, "rcpt_tos" : envelope.rcpt_tos,
+        "raw" : base64.b64encode(raw).decode("ascii"),
         }
         try:
             record.update(decode(raw))
@@ -199,7 +198,7 @@ class RecordingSMTP(SMTP):
         await super()._handle_client()
 
     async def push(self, status):
-        # Late with the first line of each reply; its other lines follow.
+#Late with the first line of each reply; its other lines follow.
         if not self.continuing_reply:
             await asyncio.sleep(self.options.reply_delay)
         self.continuing_reply = status[3:4] == "-"
@@ -362,12 +361,14 @@ def main():
                              "drop-data, long-reply-<kilobytes>k or <mail|rcpt|data|dot>-<code>")
     parser.add_argument("--greeting-delay", type=float, default=0)
     parser.add_argument("--auth-delay", type=float, default=0)
+    parser.add_argument("--message-reply-delay", type=float, default=0,
+                        help="before the answer to the message, as a scanning server")
     parser.add_argument("--reply-delay", type=float, default=0, help="before every reply")
     options = parser.parse_args()
     if options.certificate_kind != "given":
         options.certificate, options.key = make_certificate(options.certificate_kind, options.dir)
         emit("TRUST", options.certificate)
-    # The tests provoke failures on purpose; what matters is in the events.
+#The tests provoke failures on purpose; what matters is in the events.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
     loop = asyncio.new_event_loop()

@@ -23,11 +23,15 @@ public:
         return exchange(line + "\r\n");
     }
 
+    enum class Wait { replyLimit, restOfSession };
+
     // Writes the bytes and waits for the whole reply to them. The wait starts
     // once the last byte is out: a long message does not eat into it.
-    SmtpReply exchange(std::string_view bytes) {
-        channel_.write(bytes, SmtpChannel::Clock::now() + replyLimit_);
-        const auto until = SmtpChannel::Clock::now() + replyLimit_;
+    SmtpReply exchange(std::string_view bytes, Wait wait = Wait::replyLimit) {
+        using Clock = SmtpChannel::Clock;
+        channel_.write(bytes, Clock::now() + replyLimit_);
+        const auto until =
+            wait == Wait::restOfSession ? Clock::time_point::max() : Clock::now() + replyLimit_;
         std::array<char, 4096> buffer{};
         for (;;) {
             if (std::optional<SmtpReply> reply = reader_.reply()) {
@@ -120,7 +124,10 @@ void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
     if (dataReply.code != 354) {
         refusedAfterMail(dataReply);
     }
-    const SmtpReply taken = conversation.exchange(dataOf(message));
+    // Servers that scan a message may take longer than the reply limit to
+    // take it; giving up early would report a delivered message as failed.
+    const SmtpReply taken =
+        conversation.exchange(dataOf(message), Conversation::Wait::restOfSession);
     if (!taken.accepted()) {
         refused(taken);
     }

@@ -9,9 +9,9 @@
 namespace briefels {
 
 // Both directions of a connection on which the server has greeted, and the
-// client has said EHLO and logged in. Each call ends by the given moment;
-// each throws Exception when the server does not answer in time or the
-// connection is lost.
+// client has said EHLO and logged in. Each call ends by the given moment, and
+// never later than the session's own end; each throws Exception when the
+// server does not answer in time or the connection is lost.
 class SmtpChannel {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,7 +35,8 @@ struct SmtpEnvelope {
 
 // Sends one message: MAIL, RCPT for each recipient, DATA and the message
 // (CR LF lines, dots doubled here). Writing each command, and waiting for its
-// reply, take at most replyLimit each. Throws Exception with the server's
+// reply, take at most replyLimit each; the reply that takes the message may
+// take as long as the session has left. Throws Exception with the server's
 // reply unless it took the message; a transaction the server refused half-way
 // is reset, so that the connection can take another.
 void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,

@@ -178,13 +178,20 @@ const Row rows[] = {
      .outcome = FOUT,
      .boxes = {sendFailed},
      .ceiling = 5},
-    // Waiting for the answer to QUIT as well would take twice the 4 s.
+    // The answer to the message is waited for as long as the session lasts
+    // (5 s here); a wait for the answer to QUIT on top would pass the ceiling.
     {.name = "SilentAfterTheDot",
      .server = [](Options& o) { o.silentAt = Options::Silence::Data; },
      .outcome = FOUT,
      .boxes = {sendFailed},
      .ceiling = 7,
-     .replyLimit = 4},
+     .sessionLimit = 5},
+    // A server that scans the message first, with the program's own limits.
+    {.name = "MessageTakenAfter12s",
+     .server = [](Options& o) { o.messageReplyDelaySeconds = 12; },
+     .outcome = GOED,
+     .ceiling = 20,
+     .replyLimit = programReplyLimit},
     {.name = "Dot451",
      .server = [](Options& o) { o.fault = "dot-451"; },
      .outcome = FOUT,
@@ -225,8 +232,7 @@ const Row rows[] = {
      .ceiling = 10,
      .logIn = true},
     // Every reply 0.3 s late, then silence after the message: the
-    // session's own limit (4 s here, 30 s in the program) ends it, before the
-    // 5 s reply limit would.
+    // session's own limit (4 s here, 30 s in the program) ends it.
     {.name = "SlowRepliesThenSilence",
      .server =
          [](Options& o) {

@@ -397,12 +397,16 @@ TEST_F(SmtpSessionTest, ARefusalOfTheServerIsASendFailureWithItsReply) {
     }
 }
 
-TEST_F(SmtpSessionTest, ASilentServerEndsTheSessionWithinTheReplyBound) {
+TEST_F(SmtpSessionTest, ASilentServerEndsTheSessionWithinItsBounds) {
     {
         test::SmtpTestServer server(
             serverThat([](Options& o) { o.silentAt = Options::Silence::Data; }));
-        const auto client = clientFor(server);
-        EXPECT_EQ(sendInSession(*client, test::letterToJan()), "De server antwoordt niet");
+        SmtpClientOptions options = server.clientOptions();
+        options.sessionTimeoutSeconds = 3; // the answer to the message may take all of it
+        SmtpClient client(options);
+        server.configure(client);
+        client.MailAgent = mailAgent;
+        EXPECT_EQ(sendInSession(client, test::letterToJan()), "De server antwoordt niet");
         EXPECT_EQ(messages.texts(), Texts{sendFailed});
     }
     messages.clear();
