@@ -97,11 +97,9 @@ public:
         setOption(curl, CURLOPT_CONNECT_ONLY, 1L);
     }
 
-    // Says QUIT and waits for the answer, unless the server still owes one.
+    // Says QUIT and waits for the answer, unless the server still owes one:
+    // after silence it would only wait for more.
     ~Connection() override {
-        if (awaitingReply_) {
-            socketDeadline_.abandon();
-        }
         try {
             runBlocking([this] {
                 if (established_ && !awaitingReply_) {
@@ -298,11 +296,6 @@ private:
     }
 
     void noteCommand(std::string_view command) {
-        // QUIT after a command the server left unanswered would only wait
-        // for more silence.
-        if (command.starts_with("QUIT") && awaitingReply_) {
-            socketDeadline_.abandon();
-        }
         if (command.starts_with("STARTTLS")) {
             startTlsSent_ = true;
             extensions_ = {}; // what counts is what the server offers over TLS
@@ -311,15 +304,7 @@ private:
     }
 
     void noteReply(std::string_view data) {
-        while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) {
-            data.remove_suffix(1);
-        }
-        std::string line(data.substr(0, SmtpReplyReader::keptLineLength));
-        for (char& c : line) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                c = ' ';
-            }
-        }
+        const std::string line = keptReplyLine(data);
         noteExtension(line);
         if (!isLastLineOfReply(line)) {
             return;

@@ -36,16 +36,21 @@ std::optional<SmtpReply> SmtpReplyReader::reply() {
     return std::exchange(complete_, std::nullopt);
 }
 
+std::string keptReplyLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    std::string kept(line.substr(0, SmtpReplyReader::keptLineLength));
+    std::replace_if(
+        kept.begin(), kept.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    return kept;
+}
+
 // "250-SIZE" continues a reply, "250 OK" and a bare "250" end it. A line
 // that is no reply line at all ends it too, as a reply the client cannot use.
 void SmtpReplyReader::endLine() {
-    std::string line = std::exchange(line_, {});
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    std::replace_if(
-        line.begin(), line.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    std::string line = keptReplyLine(std::exchange(line_, {}));
     const bool coded = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, isDigit) &&
                        (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     if (coded && line.size() > 3 && line[3] == '-') {

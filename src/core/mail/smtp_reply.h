@@ -15,6 +15,10 @@ struct SmtpReply {
     bool accepted() const { return code >= 200 && code < 300; }
 };
 
+// A line as the server sent it, made fit to keep and show: without its line
+// end, cut to the first keptLineLength bytes, control characters blanked.
+std::string keptReplyLine(std::string_view line);
+
 // Assembles replies from the bytes as they arrive. Of each line only the
 // first bytes are kept, however long the server makes it: a line of a
 // megabyte costs no more than one of a hundred bytes.

@@ -28,11 +28,6 @@ void SocketDeadline::watch(int socket, std::chrono::steady_clock::time_point dea
     });
 }
 
-void SocketDeadline::abandon() {
-    const std::lock_guard lock(mutex_);
-    shutDownLocked();
-}
-
 void SocketDeadline::close(int socket) {
     const std::lock_guard lock(mutex_);
     if (socket == socket_) {

@@ -19,8 +19,6 @@ public:
 
     // Watches the socket from now on; one socket per object.
     void watch(int socket, std::chrono::steady_clock::time_point deadline);
-    // Ends the socket now: nothing more is to be waited for on it.
-    void abandon();
     // Closes the socket; from then on its number is no longer ours.
     void close(int socket);
     bool passed() const;
