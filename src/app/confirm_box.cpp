@@ -7,18 +7,42 @@
 
 namespace briefels {
 
+namespace {
+
+QPushButton* addButton(QMessageBox& box, const char* text, QMessageBox::ButtonRole role,
+                       const char* objectName) {
+    QPushButton* button = box.addButton(QString::fromUtf8(text), role);
+    button->setObjectName(QString::fromUtf8(objectName));
+    return button;
+}
+
+} // namespace
+
 bool askYesNo(const std::string& question, QWidget* parent) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Briefels"),
                     QString::fromStdString(question), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
-    QPushButton* ja = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    QPushButton* nee = box.addButton(QStringLiteral("Nee"), QMessageBox::NoRole);
-    ja->setObjectName(QStringLiteral("btnJa"));
-    nee->setObjectName(QStringLiteral("btnNee"));
+    QPushButton* ja = addButton(box, "Ja", QMessageBox::YesRole, "btnJa");
+    QPushButton* nee = addButton(box, "Nee", QMessageBox::NoRole, "btnNee");
     box.setDefaultButton(nee);
     box.setEscapeButton(nee);
     showModal(box);
     return box.clickedButton() == ja;
+}
+
+SaveChoice askSaveChanges(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Briefels"),
+                    QStringLiteral("Wijzigingen bewaren?"), QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("SaveChangesBox"));
+    QPushButton* ja = addButton(box, "&Ja", QMessageBox::YesRole, "btnJa");
+    QPushButton* nee = addButton(box, "&Nee", QMessageBox::NoRole, "btnNee");
+    QPushButton* annuleren = addButton(box, "&Annuleren", QMessageBox::RejectRole, "btnAnnuleren");
+    box.setDefaultButton(ja);
+    box.setEscapeButton(annuleren);
+    showModal(box);
+    if (box.clickedButton() == ja) return SaveChoice::Save;
+    if (box.clickedButton() == nee) return SaveChoice::Discard;
+    return SaveChoice::Cancel;
 }
 
 } // namespace briefels

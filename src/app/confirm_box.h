@@ -11,4 +11,11 @@ namespace briefels {
 // question is asked before something is done that the user may not want.
 bool askYesNo(const std::string& question, QWidget* parent);
 
+enum class SaveChoice { Save, Discard, Cancel };
+
+// Asks "Wijzigingen bewaren?" with "Ja", "Nee" and "Annuleren" when a window
+// with changes is about to close. "Ja" is the default, so Enter keeps the
+// work; Escape means "Annuleren" and leaves the window open.
+SaveChoice askSaveChanges(QWidget* parent);
+
 } // namespace briefels
