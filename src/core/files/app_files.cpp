@@ -1,11 +1,13 @@
 #include "files/app_files.h"
 
 #include "exception.h"
+#include "platform/file_io.h"
+#include "platform/program_location.h"
+#include "platform/utf8_path.h"
 #include "text_helpers.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -14,25 +16,21 @@ namespace briefels {
 namespace fs = std::filesystem;
 
 AppFiles::AppFiles(std::string executablePath)
-    : folder_(fs::path(executablePath).parent_path().string()),
+    : folder_(utf8String(utf8Path(executablePath).parent_path())),
       namedFile_(std::move(executablePath)) {}
 
 AppFiles::AppFiles(std::string folder, std::string executableName, std::string exampleTemplate)
-    : folder_(std::move(folder)), namedFile_((fs::path(folder_) / executableName).string()),
+    : folder_(std::move(folder)), namedFile_(utf8String(utf8Path(folder_) / utf8Path(executableName))),
       exampleTemplate_(std::move(exampleTemplate)) {}
 
 AppFiles AppFiles::forExecutable(const std::string& executablePath,
                                  const std::string& userDataFolder) {
-    const fs::path executable(executablePath);
-    const fs::path bin = executable.parent_path();
-    if (bin.filename() == "bin") {
-        const fs::path example = bin.parent_path() / "share" / "briefels" / "briefels.txt";
-        std::error_code ignored;
-        if (fs::is_regular_file(example, ignored)) {
-            return AppFiles(userDataFolder, executable.filename().string(), example.string());
-        }
+    std::string example = installedExampleTemplate(executablePath);
+    if (example.empty()) {
+        return AppFiles(executablePath);
     }
-    return AppFiles(executablePath);
+    return AppFiles(userDataFolder, utf8String(utf8Path(executablePath).filename()),
+                    std::move(example));
 }
 
 std::string AppFiles::settingsFile() const {
@@ -52,10 +50,9 @@ void AppFiles::prepareFolder() const {
         return;
     }
     std::error_code error;
-    if (!fs::is_directory(folder_, error)) {
-        fs::create_directories(fs::path(folder_).parent_path(), error);
-        // Created with the final mode, so the folder is never open to others.
-        if (::mkdir(folder_.c_str(), S_IRWXU) != 0) {
+    if (!fs::is_directory(utf8Path(folder_), error)) {
+        fs::create_directories(utf8Path(folder_).parent_path(), error);
+        if (!createPrivateFolder(folder_)) {
             throw Exception("Kan map " + folder_ + " niet aanmaken");
         }
     }
@@ -65,13 +62,13 @@ void AppFiles::prepareFolder() const {
 void AppFiles::createTemplateIfMissing() const {
     const std::string target = templateFile();
     std::error_code ignored;
-    if (fs::exists(fs::symlink_status(target, ignored))) {
+    if (fs::exists(fs::symlink_status(utf8Path(target), ignored))) {
         return;
     }
     std::error_code error;
     if (installed()) {
-        fs::copy_file(exampleTemplate_, target, error);
-    } else if (!std::ofstream(target, std::ios::binary)) {
+        fs::copy_file(utf8Path(exampleTemplate_), utf8Path(target), error);
+    } else if (!std::ofstream(utf8Path(target), std::ios::binary)) {
         error = std::make_error_code(std::errc::io_error);
     }
     if (error) {

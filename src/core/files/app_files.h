@@ -7,10 +7,9 @@ namespace briefels {
 // Where the program keeps its three files, each named after the executable.
 //
 // A portable copy (a build folder, a copy on a USB stick) keeps them beside the
-// executable. An installed copy is one whose executable sits in <prefix>/bin
-// with the example template in <prefix>/share/briefels/briefels.txt, the layout
-// that installing creates; it keeps them in the user's own data folder. Write
-// access decides nothing: root can write to /usr/bin.
+// executable. An installed copy (installedExampleTemplate in
+// platform/program_location.h tells one on each system) keeps them in the
+// user's own data folder and starts from the example template.
 class AppFiles {
 public:
     // A portable copy.

@@ -1,14 +1,11 @@
 #include "files/atomic_file.h"
 
 #include "files/file_descriptor.h"
+#include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace briefels {
 
@@ -16,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Our temporary files: the file's name, this, and mkstemp's six characters.
+// Our temporary files: the file's name, this, and six letters or digits.
 constexpr std::string_view temporaryMark = ".tmp.";
 constexpr std::size_t uniquePartLength = 6;
 
 // Where the content really goes: the end of a chain of symbolic links.
 fs::path finalTarget(const std::string& fileName) {
-    fs::path path = fileName;
+    fs::path path = utf8Path(fileName);
     std::error_code error;
     for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
         const fs::path target = fs::read_symlink(path, error);
@@ -34,9 +31,9 @@ fs::path finalTarget(const std::string& fileName) {
     return path;
 }
 
-std::string folderOf(const fs::path& file) {
-    const std::string folder = file.parent_path().string();
-    return folder.empty() ? "." : folder;
+fs::path folderOf(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 bool isOurTemporary(std::string_view entry, std::string_view fileName) {
@@ -58,37 +55,30 @@ bool isOurTemporary(std::string_view entry, std::string_view fileName) {
 } // namespace
 
 bool replaceFileAtomically(const std::string& fileName, std::string_view content) {
-    const fs::path target = finalTarget(fileName);
-    std::string temporary = target.string() + std::string(temporaryMark) + "XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC)); // owner-only
+    const std::string target = utf8String(finalTarget(fileName));
+    std::string temporary;
+    FileDescriptor file(createUniqueFile(target + std::string(temporaryMark), temporary));
     if (!file.valid()) {
         return false;
     }
-    const bool written = writeAll(file.get(), content) && ::fsync(file.get()) == 0;
-    if (!file.close() || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool written = writeAll(file.get(), content) && flushToDisk(file.get());
+    if (!file.close() || !written || !replaceFile(temporary, target)) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        removeFile(temporary);
         errno = error;
         return false;
-    }
-    // The rename itself must reach the disk too; either content is whole, so a
-    // failure here loses nothing.
-    const FileDescriptor folder(
-        ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) {
-        ::fsync(folder.get());
     }
     return true;
 }
 
 void removeLeftoverTemporaryFiles(const std::string& fileName) {
     const fs::path target = finalTarget(fileName);
-    const std::string name = target.filename().string();
+    const std::string name = utf8String(target.filename());
     std::error_code error;
     for (fs::directory_iterator entry(folderOf(target), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code ignored;
-        if (isOurTemporary(entry->path().filename().string(), name) &&
+        if (isOurTemporary(utf8String(entry->path().filename()), name) &&
             entry->symlink_status(ignored).type() == fs::file_type::regular) {
             fs::remove(entry->path(), ignored);
         }

@@ -1,9 +1,8 @@
 #include "files/file_descriptor.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace briefels {
@@ -27,41 +26,21 @@ bool FileDescriptor::close() {
     if (fd_ < 0) {
         return true;
     }
-    return ::close(std::exchange(fd_, -1)) == 0;
+    return closeDescriptor(std::exchange(fd_, -1));
 }
 
 FileDescriptor openRegularFileForReading(const std::string& fileName) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid()) {
-        return file;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return {};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return {};
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return {};
-    }
-    return file;
+    return FileDescriptor(openRegularFileDescriptor(fileName));
 }
 
 bool readToEnd(int fd, std::string& content) {
     char buffer[65536];
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const long long n = readSome(fd, buffer, sizeof buffer);
         if (n == 0) {
             return true;
         }
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return false;
         }
         content.append(buffer, std::size_t(n));
@@ -70,10 +49,7 @@ bool readToEnd(int fd, std::string& content) {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long n = writeSome(fd, bytes.data(), bytes.size());
         if (n <= 0) {
             if (n == 0) {
                 errno = ENOSPC;

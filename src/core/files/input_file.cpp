@@ -2,8 +2,7 @@
 
 #include "user_message.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "platform/file_io.h"
 
 namespace briefels {
 
@@ -35,10 +34,7 @@ int IFILE::peek(std::size_t ahead) {
         position_ = 0;
         const std::size_t kept = buffer_.size();
         buffer_.resize(kept + readSize);
-        ssize_t n = 0;
-        do {
-            n = ::read(file_.get(), buffer_.data() + kept, readSize);
-        } while (n < 0 && errno == EINTR);
+        const long long n = readSome(file_.get(), buffer_.data() + kept, readSize);
         buffer_.resize(kept + std::size_t(n > 0 ? n : 0));
         if (n < 0) {
             const std::string text = "Leesfout in bestand " + fileName_;

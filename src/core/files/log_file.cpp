@@ -1,11 +1,10 @@
 #include "files/log_file.h"
 
 #include "exception.h"
+#include "platform/file_io.h"
 #include "user_message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 #include <utility>
 
 #include <QLocale>
@@ -45,11 +44,8 @@ LOGFILE::LOGFILE(const std::string& fileName, Clock clock) : clock_(std::move(cl
     if (fileName.empty()) {
         fail("Ontbrekende naam voor logbestand");
     }
-    // Non-blocking, so that a FIFO without a reader is refused instead of waited on.
-    file_ = FileDescriptor(::open(
-        fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-    const int flags = file_.valid() ? ::fcntl(file_.get(), F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    file_ = FileDescriptor(openAppendDescriptor(fileName));
+    if (!file_.valid()) {
         fail("Kan logbestand " + fileName + " niet openen");
     }
     fileName_ = fileName;
@@ -70,11 +66,12 @@ void LOGFILE::WriteLine(const std::string& text) {
     }
     line += "\r\n";
 
-    struct stat before {};
-    if (failed_ || ::fstat(file_.get(), &before) != 0 || !writeAll(file_.get(), line)) {
-        if (!failed_ && S_ISREG(before.st_mode)) {
+    std::uintmax_t sizeBefore = 0;
+    const bool regular = !failed_ && regularFileSize(file_.get(), sizeBefore);
+    if (failed_ || !writeAll(file_.get(), line)) {
+        if (regular) {
             // Takes out what part of the line did get in.
-            [[maybe_unused]] const int ignored = ::ftruncate(file_.get(), before.st_size);
+            truncateFile(file_.get(), sizeBefore);
         }
         failed_ = true;
         fail("Kan niet schrijven naar logbestand " + fileName_);
