@@ -13,8 +13,10 @@ BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(
     // Lets the desktop shell match the window to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("briefels"));
     // Whatever the system's language: the program's own texts are Dutch only.
-    // Without the translations (qt6-translations-l10n) Qt's texts stay English.
-    if (qtTexts_.load(QStringLiteral("qtbase_nl"),
+    // Windows has no qt6-translations-l10n: there Qt's texts come inside the
+    // program. Without either they stay English.
+    if (qtTexts_.load(QStringLiteral("qtbase_nl"), QStringLiteral(":/translations")) ||
+        qtTexts_.load(QStringLiteral("qtbase_nl"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&qtTexts_);
     }
