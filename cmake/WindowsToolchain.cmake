@@ -36,5 +36,8 @@ if(BRIEFELS_HOST_QT_INFO)
     cmake_path(GET BRIEFELS_HOST_QT_INFO PARENT_PATH QT_HOST_PATH_CMAKE_DIR)
 endif()
 
-# Test programs run under wine, in a wine prefix of the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)
+# Test programs run under wine, in a wine prefix of the build folder's own;
+# without winemenubuilder, a program that makes a shortcut adds nothing to the
+# Linux desktop's menus.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    WINEDLLOVERRIDES=winemenubuilder.exe=d wine)
