@@ -18,6 +18,18 @@ bool isWordByte(char c) {
            (byte >= 'A' && byte <= 'Z') || byte == '_';
 }
 
+// The capitals form of each key, in the order of plaatshouders.
+const std::array<std::string, plaatshouders.size()>& upperKeys() {
+    static const auto keys = [] {
+        std::array<std::string, plaatshouders.size()> upper;
+        for (std::size_t i = 0; i < plaatshouders.size(); ++i) {
+            upper[i] = AnsiUpperCase(plaatshouders[i]);
+        }
+        return upper;
+    }();
+    return keys;
+}
+
 // The value for "{" + key + "}" at the start of text, with the placeholder's
 // length; nothing when no placeholder starts there.
 std::optional<std::pair<std::string, std::size_t>> placeholderAt(std::string_view text,
@@ -32,7 +44,7 @@ std::optional<std::pair<std::string, std::size_t>> placeholderAt(std::string_vie
         if (word == key) {
             return std::pair(invulling[i], size);
         }
-        if (word == AnsiUpperCase(key)) {
+        if (word == upperKeys()[i]) {
             return std::pair(AnsiUpperCase(invulling[i]), size);
         }
     }
@@ -40,9 +52,9 @@ std::optional<std::pair<std::string, std::size_t>> placeholderAt(std::string_vie
 }
 
 bool isKnown(std::string_view word) {
-    return std::any_of(plaatshouders.begin(), plaatshouders.end(), [&](std::string_view key) {
-        return word == key || word == AnsiUpperCase(key);
-    });
+    const auto& upper = upperKeys();
+    return std::find(plaatshouders.begin(), plaatshouders.end(), word) != plaatshouders.end() ||
+           std::find(upper.begin(), upper.end(), word) != upper.end();
 }
 
 const DEELNEMER* drawnParticipant(const DEELNEMER& deelnemer, const DeelnemerLijst& lijst) {
