@@ -109,6 +109,14 @@ const MailProvider* providerForServer(std::string_view server) {
     return nullptr;
 }
 
+bool takesPassword(const FoundSettings& found) {
+    if (found.login == LoginKind::Password) {
+        return true;
+    }
+    const MailProvider* provider = providerForServer(found.server);
+    return found.login == LoginKind::OAuth2 && provider != nullptr && provider->appPassword;
+}
+
 FoundSettings settingsOf(const MailProvider& provider) {
     return {std::string(provider.server),        provider.port, provider.tls, provider.login,
             std::string(provider.oauthProvider), SettingsSource::ProviderTable};

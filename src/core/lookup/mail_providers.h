@@ -35,6 +35,10 @@ const MailProvider* providerForServer(std::string_view server);
 // The domain of an address in lower case, or empty when it has none.
 std::string addressDomain(std::string_view address);
 
+// Whether the server takes a password: one that wants a password, or a
+// provider that signs in but also takes an app password.
+bool takesPassword(const FoundSettings& found);
+
 // The settings for a provider's row.
 FoundSettings settingsOf(const MailProvider& provider);
 
