@@ -15,9 +15,6 @@ namespace briefels {
 
 namespace {
 
-// Values are read up to this many characters, as the profile functions do.
-constexpr std::size_t maxValueLength = 2047;
-
 // "0x1A" (more than two characters) is hexadecimal; everything else decimal.
 int parseInteger(std::string_view stored, int defaultValue) {
     const std::string text = Trim(stored);
@@ -59,13 +56,13 @@ INIFILE::INIFILE(const std::string& fileName) {
 std::string INIFILE::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
     const auto stored = document_.value(section, key);
-    return stored ? std::string(stored->substr(0, maxValueLength)) : defaultValue;
+    return stored ? std::string(stored->substr(0, maxStoredValueLength)) : defaultValue;
 }
 
 int INIFILE::ReadInteger(const std::string& section, const std::string& key,
                          int defaultValue) const {
     const auto stored = document_.value(section, key);
-    return stored ? parseInteger(stored->substr(0, maxValueLength), defaultValue) : defaultValue;
+    return stored ? parseInteger(stored->substr(0, maxStoredValueLength), defaultValue) : defaultValue;
 }
 
 bool INIFILE::ReadBool(const std::string& section, const std::string& key,

@@ -2,10 +2,15 @@
 
 #include "files/profile_document.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace briefels {
+
+// A value is read up to this many bytes, as the Windows profile functions read
+// it, so no longer one is stored: it would not read back whole.
+inline constexpr std::size_t maxStoredValueLength = 2047;
 
 // Typed access to the settings file for one load or one store. The file is
 // read once, by the constructor; reads and writes then work on that copy. A
