@@ -355,8 +355,9 @@ void TForm3::btnImportClick() {
         throw Exception("Kan invoerbestand niet lezen");
     }
     if (!result.deelnemers.empty()) {
-        state_.werkLijst.insert(state_.werkLijst.end(), result.deelnemers.begin(),
-                                result.deelnemers.end());
+        for (ImportedParticipant& deelnemer : result.deelnemers) {
+            state_.werkLijst.emplace_back(std::move(deelnemer.naam), std::move(deelnemer.email));
+        }
         fillGrid();
         Grid1->setCurrentCellUnchecked(0, rijAantal + 1);
     }

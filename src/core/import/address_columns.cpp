@@ -52,9 +52,19 @@ bool hasAt(const std::string& field) {
     return field.find('@') != std::string::npos;
 }
 
-std::string field(const CsvRecord& record, int column) {
-    return column < static_cast<int>(record.fields.size()) ? Trim(record.fields[column])
-                                                           : std::string();
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view field(const CsvRecord& record, int column) {
+    return column < static_cast<int>(record.fields.size()) ? trimmed(record.fields[column])
+                                                           : std::string_view();
 }
 
 // The columns named in a header, or none at all.
@@ -133,22 +143,23 @@ AddressColumns AddressColumnsFinder::columns() const {
 
 std::string nameOf(const CsvRecord& record, const AddressColumns& columns) {
     for (const int column : columns.fullName) {
-        if (std::string name = field(record, column); !name.empty()) {
-            return name;
+        if (const std::string_view name = field(record, column); !name.empty()) {
+            return std::string(name);
         }
     }
     std::string name;
     for (const int column : columns.nameParts) {
-        if (const std::string part = field(record, column); !part.empty()) {
-            name += (name.empty() ? "" : " ") + part;
+        if (const std::string_view part = field(record, column); !part.empty()) {
+            name += name.empty() ? "" : " ";
+            name += part;
         }
     }
     return name;
 }
 
-std::string addressOf(const CsvRecord& record, const AddressColumns& columns) {
+std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns) {
     for (const int column : columns.address) {
-        if (std::string address = field(record, column); !address.empty()) {
+        if (const std::string_view address = field(record, column); !address.empty()) {
             return address;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace briefels {
@@ -35,8 +36,9 @@ private:
     std::vector<int> atCounts_;      // per column: the records with an "@" in it
 };
 
-// The columns' text of one record: the name, and the address field as written.
+// The columns' text of one record, trimmed: the name, and the address field as
+// written (a view into the record).
 std::string nameOf(const CsvRecord& record, const AddressColumns& columns);
-std::string addressOf(const CsvRecord& record, const AddressColumns& columns);
+std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns);
 
 } // namespace briefels

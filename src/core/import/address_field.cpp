@@ -2,7 +2,7 @@
 
 #include "text_helpers.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace briefels {
 
@@ -19,43 +19,55 @@ bool isControl(char c) {
     return code < 32 || code == 127;
 }
 
-// Splits the text at the separators that stand outside double quotes.
-std::vector<std::string_view> splitOutsideQuotes(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> parts;
-    bool quoted = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            quoted = !quoted;
-        } else if (text[i] == '\\' && quoted) {
-            ++i;
-        } else if (!quoted && separators.find(text[i]) != std::string_view::npos) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
+// The parts of a text between the separators that stand outside double
+// quotes, one by one: the next part from pos, which moves past it.
+class QuotedSplit {
+public:
+    QuotedSplit(std::string_view text, std::string_view separators)
+        : text_(text), separators_(separators) {}
 
-// The words of an item, without the empty ones and the " ::: " that Google
-// Contacts puts between addresses.
-std::vector<std::string_view> wordsOf(std::string_view item) {
-    std::vector<std::string_view> words;
-    for (const std::string_view word : splitOutsideQuotes(item, " \t")) {
-        if (!word.empty() && word != ":::") {
-            words.push_back(word);
+    bool next(std::string_view& part) {
+        if (pos_ > text_.size()) {
+            return false;
         }
+        bool quoted = false;
+        std::size_t i = pos_;
+        for (; i < text_.size(); ++i) {
+            if (text_[i] == '"') {
+                quoted = !quoted;
+            } else if (text_[i] == '\\' && quoted) {
+                ++i;
+            } else if (!quoted && isSeparator(text_[i])) {
+                break;
+            }
+        }
+        i = std::min(i, text_.size());
+        part = text_.substr(pos_, i - pos_);
+        pos_ = i + 1;
+        return true;
     }
-    return words;
-}
+
+private:
+    bool isSeparator(char c) const {
+        for (const char separator : separators_) {
+            if (c == separator) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    std::string_view separators_;
+    std::size_t pos_ = 0;
+};
 
 bool hasAt(std::string_view text) {
     return text.find('@') != std::string_view::npos;
 }
 
 // A quoted local part as RFC 5321 allows it: printable characters (UTF-8
-// included), blanks, and a backslash before a quote or a backslash.
+// included), blanks, and a backslash before any of them.
 bool validQuotedLocalPart(std::string_view local) {
     if (local.size() < 2 || local.front() != '"' || local.back() != '"') {
         return false;
@@ -63,7 +75,7 @@ bool validQuotedLocalPart(std::string_view local) {
     const std::string_view inside = local.substr(1, local.size() - 2);
     for (std::size_t i = 0; i < inside.size(); ++i) {
         if (inside[i] == '\\') {
-            if (++i == inside.size() || isControl(inside[i])) {
+            if (++i == inside.size()) {
                 return false;
             }
         } else if (inside[i] == '"') {
@@ -85,38 +97,38 @@ Verdict judge(std::string_view address) {
         return Verdict::None;
     }
     const std::string_view local = address.substr(0, at);
-    const std::string_view domain = address.substr(at + 1);
-    for (const char c : domain) {
-        if (c == '<' || c == '>') {
-            return Verdict::AngleBracket;
-        }
-        if (isBlank(c)) {
-            return Verdict::Blank;
-        }
-        if (c == '"') {
-            return Verdict::BadQuotes;
-        }
+    const bool quotedLocal = local.front() == '"';
+    if (quotedLocal && !validQuotedLocalPart(local)) {
+        return Verdict::BadQuotes;
     }
-    if (local.front() == '"') {
-        return validQuotedLocalPart(local) ? Verdict::Address : Verdict::BadQuotes;
-    }
-    for (const char c : local) {
-        if (c == '<' || c == '>') {
-            return Verdict::AngleBracket;
-        }
-        if (isBlank(c)) {
-            return Verdict::Blank;
-        }
-        if (c == '"' || c == '@') {
-            return Verdict::BadQuotes;
+    for (const std::string_view part : {quotedLocal ? std::string_view() : local,
+                                        address.substr(at + 1)}) {
+        for (const char c : part) {
+            if (c == '<' || c == '>') {
+                return Verdict::AngleBracket;
+            }
+            if (isBlank(c)) {
+                return Verdict::Blank;
+            }
+            if (c == '"' || c == '@') {
+                return Verdict::BadQuotes;
+            }
         }
     }
     return Verdict::Address;
 }
 
 std::string_view withoutMailto(std::string_view word) {
-    if (word.size() >= 7 && AnsiUpperCase(word.substr(0, 7)) == "MAILTO:") {
-        word.remove_prefix(7);
+    constexpr std::string_view mailto = "mailto:";
+    if (word.size() >= mailto.size()) {
+        bool same = true;
+        for (std::size_t i = 0; i < mailto.size() && same; ++i) {
+            const char c = word[i];
+            same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == mailto[i];
+        }
+        if (same) {
+            word.remove_prefix(mailto.size());
+        }
     }
     return word;
 }
@@ -159,22 +171,30 @@ std::size_t openingBracket(std::string_view item) {
 } // namespace
 
 AddressField addressField(std::string_view field) {
-    for (const std::string_view item : splitOutsideQuotes(field, ",;\r\n")) {
+    QuotedSplit items(field, ",;\r\n");
+    for (std::string_view item; items.next(item);) {
         if (!hasAt(item)) {
             continue;
         }
         if (const std::size_t open = openingBracket(item); open != std::string_view::npos) {
             return bracketed(item, open);
         }
-        const std::vector<std::string_view> words = wordsOf(item);
-        for (const std::string_view word : words) {
+        // The words of the item, without the " ::: " that Google Contacts puts
+        // between addresses; "jan smit@x.nl" is one address with a blank in
+        // it, not a list.
+        std::string_view first;
+        QuotedSplit words(item, " \t");
+        for (std::string_view word; words.next(word);) {
+            if (word.empty() || word == ":::") {
+                continue;
+            }
             if (!hasAt(word)) {
-                // "jan smit@x.nl" is one address with a blank in it, not a list.
                 return {Verdict::Blank, {}, {}};
             }
+            first = first.empty() ? word : first;
         }
-        if (AddressField first = judged(words.front()); first.verdict != Verdict::None) {
-            return first;
+        if (AddressField address = judged(first); address.verdict != Verdict::None) {
+            return address;
         }
     }
     return {};

@@ -9,6 +9,8 @@ namespace briefels {
 
 namespace {
 
+constexpr std::size_t separatorSample = 256 * 1024;
+
 bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
@@ -91,10 +93,6 @@ bool CsvReader::next(CsvRecord& record) {
     return true;
 }
 
-bool CsvReader::atFieldEnd() const {
-    return pos_ >= text_.size() || text_[pos_] == separator_ || isLineEnd(text_[pos_]);
-}
-
 void CsvReader::field(std::string& value) {
     value.clear();
     if (pos_ < text_.size() && text_[pos_] == '"') {
@@ -102,10 +100,14 @@ void CsvReader::field(std::string& value) {
     }
     // Text after a closing quote, or after a quote never closed, is kept as it stands.
     const std::size_t start = pos_;
-    while (!atFieldEnd()) {
-        ++pos_;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t end = pos_;
+    while (end < size && data[end] != separator_ && !isLineEnd(data[end])) {
+        ++end;
     }
-    value.append(text_.substr(start, pos_ - start));
+    pos_ = end;
+    value.append(text_.substr(start, end - start));
 }
 
 // Reads a quoted field up to its closing quote. Without one, nothing is taken
@@ -160,11 +162,13 @@ CsvLayout csvLayout(std::string_view text) {
     if (const auto [separator, length] = separatorLine(text); separator != '\0') {
         return {separator, length, 2};
     }
+    // The start tells as well as the whole and costs the same for any file.
+    const std::string_view sample = text.substr(0, separatorSample);
     CsvLayout best;
     Regularity bestRegularity;
     bool first = true;
     for (const char separator : {'\t', ';', ','}) {
-        const Regularity r = regularity(text, separator);
+        const Regularity r = regularity(sample, separator);
         if (first || r > bestRegularity) {
             best.separator = separator;
             bestRegularity = r;

@@ -36,7 +36,6 @@ public:
     bool next(CsvRecord& record);
 
 private:
-    bool atFieldEnd() const;
     void field(std::string& value);
     bool quoted(std::string& value);
     void takeLineEnd();
@@ -47,10 +46,10 @@ private:
     int line_;
 };
 
-// How to read a CSV text: the separator that splits it most regularly (tab,
-// semicolon or comma, in that order when they do equally well), or the one a
-// first line "sep=;" names, as spreadsheets write it; then where the records
-// start and the line they start on.
+// How to read a CSV text: the separator that splits its first 256 KiB most
+// regularly (tab, semicolon or comma, in that order when they do equally
+// well), or the one a first line "sep=;" names, as spreadsheets write it; then
+// where the records start and the line they start on.
 struct CsvLayout {
     char separator = ',';
     std::size_t start = 0;

@@ -12,18 +12,12 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 #include <utility>
 
 namespace briefels {
 
 namespace {
-
-struct Entry {
-    int line;
-    std::string naam;
-    std::string adres; // the address field as written
-};
 
 std::string readText(const std::string& fileName) {
     std::string bytes;
@@ -67,6 +61,16 @@ bool c1ControlAt(std::string_view text, std::size_t i) {
 // card may bring, become blanks, runs of blanks one blank, and the
 // direction controls go.
 std::string cleanName(std::string_view text) {
+    // Most names need none of it.
+    const auto plain = [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code > 32 && code != 127 && code != 0xC2 && code != 0xE2;
+    };
+    if (!text.empty() && plain(text.front()) && plain(text.back()) &&
+        std::ranges::all_of(text, [&](char c) { return plain(c) || c == ' '; }) &&
+        text.find("  ") == std::string_view::npos) {
+        return std::string(text);
+    }
     std::string name;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const std::size_t skip = directionControlAt(text, i); skip > 0) {
@@ -87,16 +91,16 @@ std::string cleanName(std::string_view text) {
 }
 
 // A long text in a reason is cut, at a character boundary.
-std::string shortened(const std::string& text) {
+std::string shortened(std::string_view text) {
     constexpr std::size_t shown = 60;
     if (text.size() <= shown) {
-        return text;
+        return std::string(text);
     }
     std::size_t end = shown;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
         --end;
     }
-    return text.substr(0, end) + "…";
+    return std::string(text.substr(0, end)) + "…";
 }
 
 const char* refusal(AddressField::Verdict verdict) {
@@ -116,47 +120,107 @@ const char* refusal(AddressField::Verdict verdict) {
     return "geen geldig e-mailadres";
 }
 
-// Takes the entries one by one into participants and reasons. Participants
-// already present or taken are found by a table of positions, so that no
-// name or address is held twice.
-class Collector {
+// The positions of the participants present or taken, in a table found by
+// their name and address, so that no name or address is held twice.
+class KnownParticipants {
 public:
-    explicit Collector(const DeelnemerLijst& present)
-        : present_(present), known_(64, Hash{this}, Equal{this}) {
+    KnownParticipants(const DeelnemerLijst& present, const ParticipantImport& taken)
+        : present_(present), taken_(taken), slots_(1024, 0) {
         for (std::size_t i = 0; i < present.size(); ++i) {
-            known_.insert(i);
+            insert(i);
         }
     }
 
-    void take(Entry entry) {
-        const AddressField address = addressField(entry.adres);
-        std::string naam = cleanName(entry.naam);
+    // False when one with the same name and address is there already.
+    bool insert(std::size_t position) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        const std::uint32_t hash = hashOf(position);
+        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == 0) {
+                slots_[i] = std::uint64_t(hash) << 32 | (position + 1);
+                ++count_;
+                return true;
+            }
+            if (slots_[i] >> 32 == hash && same(position, (slots_[i] & 0xFFFFFFFFu) - 1)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    std::string_view naam(std::size_t position) const {
+        return position < present_.size() ? present_[position].naam
+                                          : taken_.deelnemers[position - present_.size()].naam;
+    }
+    std::string_view email(std::size_t position) const {
+        return position < present_.size() ? present_[position].email
+                                          : taken_.deelnemers[position - present_.size()].email;
+    }
+    std::uint32_t hashOf(std::size_t position) const {
+        const std::hash<std::string_view> hash;
+        return std::uint32_t(hash(naam(position)) * 31 + hash(email(position)));
+    }
+    bool same(std::size_t a, std::size_t b) const {
+        return naam(a) == naam(b) && email(a) == email(b);
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (const std::uint64_t slot : old) {
+            if (slot != 0) {
+                std::size_t i = (slot >> 32) & (slots_.size() - 1);
+                while (slots_[i] != 0) {
+                    i = (i + 1) & (slots_.size() - 1);
+                }
+                slots_[i] = slot;
+            }
+        }
+    }
+
+    const DeelnemerLijst& present_;
+    const ParticipantImport& taken_;
+    std::vector<std::uint64_t> slots_; // hash, position + 1; 0 is empty
+    std::size_t count_ = 0;
+};
+
+// Takes the entries one by one into participants and reasons.
+class Collector {
+public:
+    explicit Collector(const DeelnemerLijst& present)
+        : present_(present), known_(present, result_) {}
+
+    void take(int line, std::string_view fileName, std::string_view fileAddress) {
+        AddressField address = addressField(fileAddress);
+        std::string naam = cleanName(fileName);
         if (naam.empty()) {
             naam = cleanName(address.displayName);
         }
-        const std::string field = cleanName(entry.adres);
-        const auto who = [&](const std::string& second) {
+        const auto who = [&](std::string_view second) {
             return naam.empty() ? shortened(second) : shortened(naam) + ", " + shortened(second);
         };
-        if (naam.empty() && field.empty()) {
-            skip(entry.line, "geen naam en geen e-mailadres", "");
-        } else if (field.empty()) {
-            skip(entry.line, "geen e-mailadres", shortened(naam));
+        const std::string shownAddress = cleanName(fileAddress);
+        const bool noAddress = shownAddress.empty();
+        if (naam.empty() && noAddress) {
+            skip(line, "geen naam en geen e-mailadres", "");
+        } else if (noAddress) {
+            skip(line, "geen e-mailadres", shortened(naam));
         } else if (address.verdict != AddressField::Verdict::Address) {
-            skip(entry.line, refusal(address.verdict), who(field));
+            skip(line, refusal(address.verdict), who(shownAddress));
         } else if (naam.empty()) {
-            skip(entry.line, "geen naam", shortened(address.email));
+            skip(line, "geen naam", shortened(address.email));
         } else if (naam.size() > maxStoredValueLength) {
-            skip(entry.line, "naam langer dan " + IntToStr(maxStoredValueLength) + " tekens",
+            skip(line, "naam langer dan " + IntToStr(maxStoredValueLength) + " tekens",
                  shortened(naam));
         } else if (address.email.size() > maxStoredValueLength) {
-            skip(entry.line, "e-mailadres langer dan " + IntToStr(maxStoredValueLength) + " tekens",
+            skip(line, "e-mailadres langer dan " + IntToStr(maxStoredValueLength) + " tekens",
                  who(address.email));
         } else {
-            result_.deelnemers.emplace_back(std::move(naam), address.email);
-            if (!known_.insert(present_.size() + result_.deelnemers.size() - 1).second) {
-                const DEELNEMER& twice = result_.deelnemers.back();
-                skip(entry.line, "staat al in de lijst", twice.naam + ", " + twice.email);
+            result_.deelnemers.push_back({std::move(naam), std::move(address.email)});
+            if (!known_.insert(present_.size() + result_.deelnemers.size() - 1)) {
+                const ImportedParticipant& twice = result_.deelnemers.back();
+                skip(line, "staat al in de lijst", twice.naam + ", " + twice.email);
                 result_.deelnemers.pop_back();
             }
         }
@@ -165,27 +229,6 @@ public:
     ParticipantImport result() && { return std::move(result_); }
 
 private:
-    const DEELNEMER& at(std::size_t i) const {
-        return i < present_.size() ? present_[i] : result_.deelnemers[i - present_.size()];
-    }
-
-    struct Hash {
-        const Collector* owner;
-        std::size_t operator()(std::size_t i) const {
-            const DEELNEMER& d = owner->at(i);
-            const std::hash<std::string_view> hash;
-            return hash(d.naam) * 31 + hash(d.email);
-        }
-    };
-    struct Equal {
-        const Collector* owner;
-        bool operator()(std::size_t a, std::size_t b) const {
-            const DEELNEMER& x = owner->at(a);
-            const DEELNEMER& y = owner->at(b);
-            return x.naam == y.naam && x.email == y.email;
-        }
-    };
-
     void skip(int line, const std::string& text, const std::string& who) {
         if (result_.overgeslagen.size() < shownReasons) {
             result_.overgeslagen.push_back("regel " + IntToStr(line) + ": " + text +
@@ -196,7 +239,7 @@ private:
 
     const DeelnemerLijst& present_;
     ParticipantImport result_;
-    std::unordered_set<std::size_t, Hash, Equal> known_;
+    KnownParticipants known_;
 };
 
 void takeCsv(std::string_view text, Collector& collector) {
@@ -217,13 +260,13 @@ void takeCsv(std::string_view text, Collector& collector) {
             headerPassed = true;
             continue;
         }
-        collector.take({record.line, nameOf(record, columns), addressOf(record, columns)});
+        collector.take(record.line, nameOf(record, columns), addressOf(record, columns));
     }
 }
 
 void takeVCards(std::string_view text, Collector& collector) {
     readVCards(text, [&](VCardEntry& card) {
-        collector.take({card.line, std::move(card.naam), std::move(card.email)});
+        collector.take(card.line, card.naam, card.email);
     });
 }
 

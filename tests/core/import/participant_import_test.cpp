@@ -5,6 +5,7 @@
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <sys/stat.h>
 #include <string>
@@ -17,6 +18,14 @@ namespace {
 
 using test::Rows;
 using test::rowsOf;
+
+Rows rowsOf(const std::deque<ImportedParticipant>& list) {
+    Rows rows;
+    for (const ImportedParticipant& deelnemer : list) {
+        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
+    }
+    return rows;
+}
 
 std::string dataFile(const std::string& name) {
     return std::string(BRIEFELS_TEST_DATA) + "/" + name;
@@ -261,7 +270,7 @@ TEST(ParticipantImportTest, KeepsTheFirstReasonsAndCountsAllSkippedLines) {
 
 TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
     // The reasons kept, at most as many as are shown, and the count of all.
-    const auto skipped = [](DeelnemerLijst added, int count) {
+    const auto skipped = [](std::deque<ImportedParticipant> added, int count) {
         ParticipantImport result{std::move(added), {}, std::size_t(count)};
         for (int i = 1; i <= std::min<int>(count, shownReasons); ++i) {
             result.overgeslagen.push_back("regel " + std::to_string(i) + ": geen e-mailadres");
@@ -275,9 +284,9 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
         }
         return text;
     };
-    DeelnemerLijst three;
+    std::deque<ImportedParticipant> three;
     for (const char* naam : {"Anna", "Bert", "Cees"}) {
-        three.emplace_back(naam, "x@x.nl");
+        three.push_back({naam, "x@x.nl"});
     }
     struct Case {
         ParticipantImport result;
