@@ -108,6 +108,13 @@ SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std:
     return SizedRead::Read;
 }
 
+void keepToOwner(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
+    }
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());

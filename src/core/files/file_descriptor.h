@@ -39,6 +39,10 @@ enum class SizedRead { Read, NotOpened, TooLarge, ReadError };
 // size or content goes past maxSize is TooLarge, whatever its size claimed.
 SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content);
 
+// Takes the rights of the group and of others off an open file or folder of
+// the user's own; one of somebody else is left alone.
+void keepToOwner(int fd);
+
 // All bytes or false, retrying short writes and interruptions.
 bool writeAll(int fd, std::string_view bytes);
 

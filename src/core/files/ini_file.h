@@ -26,8 +26,13 @@ public:
 
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    // Text is UTF-8 where the stored value is, else Windows-1252, as the
+    // Windows program wrote it. Blanks and tabs around a value and one pair of
+    // quotes around it are not part of it, as with the Windows profile functions.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
+    // The stored bytes as they are, for a value that is no text; empty when missing.
+    std::string ReadBytes(const std::string& section, const std::string& key) const;
     // The indexes i below count for which the section holds the key prefix
     // followed by i in decimal (as IntToStr writes it), ascending. Only keys
     // that are there are looked at: a count far above them costs nothing.
@@ -35,7 +40,8 @@ public:
                                  int count) const;
 
     // Refused at once (shown and raised) when the file could not hold the
-    // value, so a store never writes part of what it was given.
+    // value or it is longer than a read gives back, so a store never writes
+    // part of what it was given. Text is written as UTF-8.
     void WriteBool(const std::string& section, const std::string& key, bool value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -45,7 +45,8 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     s.smtpInloggen = ini.ReadBool("Smtp", "Inloggen", false);
     if (s.smtpInloggen) {
         s.smtpGebruikersNaam = ini.ReadString("Smtp", "GebruikersNaam", "");
-        s.smtpWachtwoord = scramblePassword(ini.ReadString("Smtp", "Wachtwoord", ""));
+        // Scrambled bytes are no text: they are read as they are.
+        s.smtpWachtwoord = scramblePassword(ini.ReadBytes("Smtp", "Wachtwoord"));
     } else {
         s.smtpGebruikersNaam.clear();
         s.smtpWachtwoord.clear();
@@ -83,6 +84,19 @@ void storeSmtpSettings(const AppState& state) {
 }
 
 void storeParticipants(const AppState& state) {
+    // Checked before anything is written: a longer value would read back cut.
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const char* tooLong = deelnemer.naam.size() > maxStoredValueLength    ? "De naam"
+                              : deelnemer.email.size() > maxStoredValueLength ? "Het e-mailadres"
+                                                                              : nullptr;
+        if (tooLong != nullptr) {
+            throw Exception(std::string(tooLong) + " van deelnemer " +
+                            IntToStr(static_cast<long long>(i + 1)) + " is langer dan " +
+                            IntToStr(maxStoredValueLength) +
+                            " tekens en kan niet worden opgeslagen");
+        }
+    }
     INIFILE ini(state.files.settingsFile());
     ini.EraseSection("Deelnemers");
     ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
