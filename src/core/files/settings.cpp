@@ -100,14 +100,18 @@ void storeParticipants(const AppState& state) {
     // Checked before anything is written: a longer value would read back cut.
     for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
         const DEELNEMER& deelnemer = state.deelnemerLijst[i];
-        const char* tooLong = deelnemer.naam.size() > maxStoredValueLength    ? "De naam"
-                              : deelnemer.email.size() > maxStoredValueLength ? "Het e-mailadres"
-                                                                              : nullptr;
-        if (tooLong != nullptr) {
-            throw Exception(std::string(tooLong) + " van deelnemer " +
-                            IntToStr(static_cast<long long>(i + 1)) + " is langer dan " +
-                            IntToStr(maxStoredValueLength) +
-                            " tekens en kan niet worden opgeslagen");
+        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
+        std::string why;
+        if (deelnemer.naam.size() > maxStoredValueLength) {
+            why = "de naam is" + longer + "kan";
+        } else if (deelnemer.email.size() > maxStoredValueLength) {
+            why = "het e-mailadres is" + longer + "kan";
+        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
+            why = "de wensen zijn samen" + longer + "kunnen";
+        }
+        if (!why.empty()) {
+            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
+                            " niet worden opgeslagen");
         }
     }
     INIFILE ini(state.files.settingsFile());

@@ -120,10 +120,9 @@ TEST_F(SettingsTest, AValueLongerThanAReadGivesBackIsNotStored) {
     };
     const Case cases[] = {
         {{"Anna|anna@x.nl", std::string(2048, 'n') + "|b@x.nl"},
-         "De naam van deelnemer 2 is langer dan 2047 tekens en kan niet worden opgeslagen"},
+         "Deelnemer 2: de naam is langer dan 2047 tekens en kan niet worden opgeslagen"},
         {{std::string(2047, 'n') + "|" + std::string(2048, 'e')},
-         "Het e-mailadres van deelnemer 1 is langer dan 2047 tekens en kan niet worden "
-         "opgeslagen"},
+         "Deelnemer 1: het e-mailadres is langer dan 2047 tekens en kan niet worden opgeslagen"},
     };
     for (const Case& c : cases) {
         state.deelnemerLijst = test::listOf(c.list);
