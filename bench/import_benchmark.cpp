@@ -84,8 +84,8 @@ int measurePeak(const std::string& what, const std::string& file) {
 }
 
 long peakKiB(const std::string& what, const std::string& file) {
-    const std::string command = fs::canonical("/proc/self/exe").string() + " --peak " + what +
-                                " " + file;
+    const std::string command =
+        fs::canonical("/proc/self/exe").string() + " --peak " + what + " " + file;
     FILE* child = ::popen(command.c_str(), "r");
     long kib = 0;
     std::size_t count = 0;

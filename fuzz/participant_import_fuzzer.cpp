@@ -55,8 +55,8 @@ const std::string& folder() {
 }
 
 bool holdsDirectionControl(std::string_view text) {
-    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E",
-                                        "\u2066", "\u2067", "\u2068", "\u2069"}) {
+    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
+                                        "\u2067", "\u2068", "\u2069"}) {
         if (text.find(mark) != std::string_view::npos) {
             return true;
         }

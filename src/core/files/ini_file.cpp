@@ -60,9 +60,9 @@ std::string_view asRead(std::string_view stored) {
 // around it) goes in quotes, which reading takes off again.
 std::string asStored(const std::string& value) {
     const bool changedByReading =
-        !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
-                           (value.size() >= 2 && isQuote(value.front()) &&
-                            value.back() == value.front()));
+        !value.empty() &&
+        (isBlank(value.front()) || isBlank(value.back()) ||
+         (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
     return changedByReading ? "\"" + value + "\"" : value;
 }
 

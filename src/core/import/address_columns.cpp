@@ -121,9 +121,8 @@ AddressColumns AddressColumnsFinder::columns() const {
     const bool firstHasAt = std::ranges::any_of(first_->fields, hasAt);
     AddressColumns columns = firstHasAt ? AddressColumns{} : namedColumns(*first_);
     const auto most = std::ranges::max_element(atCounts_);
-    const int byContent = most == atCounts_.end() || *most == 0
-                              ? -1
-                              : static_cast<int>(most - atCounts_.begin());
+    const int byContent =
+        most == atCounts_.end() || *most == 0 ? -1 : static_cast<int>(most - atCounts_.begin());
     if (!columns.header && !firstHasAt && byContent >= 0) {
         columns.header = std::ranges::none_of(first_->fields,
                                               [](const std::string& f) { return Trim(f).empty(); });

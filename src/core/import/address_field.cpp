@@ -101,8 +101,8 @@ Verdict judge(std::string_view address) {
     if (quotedLocal && !validQuotedLocalPart(local)) {
         return Verdict::BadQuotes;
     }
-    for (const std::string_view part : {quotedLocal ? std::string_view() : local,
-                                        address.substr(at + 1)}) {
+    for (const std::string_view part :
+         {quotedLocal ? std::string_view() : local, address.substr(at + 1)}) {
         for (const char c : part) {
             if (c == '<' || c == '>') {
                 return Verdict::AngleBracket;

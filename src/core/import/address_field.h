@@ -8,12 +8,12 @@ namespace briefels {
 // What an address column of an address book gave.
 struct AddressField {
     enum class Verdict {
-        Address,       // email holds one address that can be sent as written
-        None,          // no address in the field at all
-        ControlChar,   // a control character or a zero byte
-        Blank,         // a blank outside quotes
-        AngleBracket,  // "<" or ">" that does not enclose the address
-        BadQuotes,     // quotes that do not make a valid quoted local part
+        Address,      // email holds one address that can be sent as written
+        None,         // no address in the field at all
+        ControlChar,  // a control character or a zero byte
+        Blank,        // a blank outside quotes
+        AngleBracket, // "<" or ">" that does not enclose the address
+        BadQuotes,    // quotes that do not make a valid quoted local part
     };
     Verdict verdict = Verdict::None;
     std::string email;

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace briefels {
 
@@ -54,7 +54,8 @@ std::size_t directionControlAt(std::string_view text, std::size_t i) {
 
 // The C1 control characters U+0080 to U+009F, two bytes in UTF-8.
 bool c1ControlAt(std::string_view text, std::size_t i) {
-    return i + 1 < text.size() && text[i] == '\xC2' && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    return i + 1 < text.size() && text[i] == '\xC2' &&
+           static_cast<unsigned char>(text[i + 1]) < 0xA0;
 }
 
 // A name on one line: control characters, which a quoted field or a folded
@@ -265,9 +266,7 @@ void takeCsv(std::string_view text, Collector& collector) {
 }
 
 void takeVCards(std::string_view text, Collector& collector) {
-    readVCards(text, [&](VCardEntry& card) {
-        collector.take(card.line, card.naam, card.email);
-    });
+    readVCards(text, [&](VCardEntry& card) { collector.take(card.line, card.naam, card.email); });
 }
 
 } // namespace

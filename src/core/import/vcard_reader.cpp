@@ -44,8 +44,9 @@ public:
             if (colon == std::string::npos) {
                 return false;
             }
-            quotedPrintable_ = AnsiUpperCase(std::string_view(text_).substr(0, colon))
-                                   .find("QUOTED-PRINTABLE") != std::string::npos;
+            quotedPrintable_ =
+                AnsiUpperCase(std::string_view(text_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+                std::string::npos;
         }
         return *quotedPrintable_;
     }
@@ -76,8 +77,7 @@ private:
 // Calls take for every line with its folds joined: a quoted-printable value
 // that ends in "=" goes on in the next line, and a line that starts with a
 // blank or a tab goes on the line before.
-template <typename Take>
-void forEachLogicalLine(std::string_view text, Take take) {
+template <typename Take> void forEachLogicalLine(std::string_view text, Take take) {
     std::optional<LogicalLine> logical;
     int number = 1;
     std::size_t pos = 0;

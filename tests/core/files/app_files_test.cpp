@@ -3,7 +3,6 @@
 #include "temp_dir.h"
 
 #include <filesystem>
-
 #include <unistd.h>
 
 #include <gtest/gtest.h>

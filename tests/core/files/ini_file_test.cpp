@@ -92,8 +92,8 @@ TEST_F(IniFileTest, BlanksAroundKeysAndValuesAreNoPartOfThem) {
 }
 
 TEST_F(IniFileTest, ValuesThatReadingWouldChangeAreWrittenSoTheyReadBack) {
-    const Lines values = {" voor", "na\t", "\"aanhalingstekens\"", "'enkel'", "\"", "\"half'",
-                          "' '", "gewoon"};
+    const Lines values = {" voor", "na\t",  "\"aanhalingstekens\"", "'enkel'", "\"", "\"half'",
+                          "' '",   "gewoon"};
     {
         INIFILE ini(name);
         for (std::size_t i = 0; i < values.size(); ++i) {

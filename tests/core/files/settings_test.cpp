@@ -72,7 +72,8 @@ TEST_F(SettingsTest, LoadsParticipantsInOrderAndSkipsIncompleteOnes) {
 }
 
 TEST_F(SettingsTest, UserAndPasswordAreOnlyReadWithLogInOn) {
-    state.settings = {"mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false, {}};
+    state.settings = {
+        "mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false, {}};
     storeSmtpSettings(state);
     state.settings = {};
     load();

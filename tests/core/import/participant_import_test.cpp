@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,7 +215,8 @@ TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) 
     const Case cases[] = {
         {dir.file("ontbreekt.csv"), cannotOpen(dir.file("ontbreekt.csv"))},
         {dir.file("map.csv"), cannotOpen(dir.file("map.csv"))},
-        {dir.file("plain.txt") + "/adressen.csv", cannotOpen(dir.file("plain.txt") + "/adressen.csv")},
+        {dir.file("plain.txt") + "/adressen.csv",
+         cannotOpen(dir.file("plain.txt") + "/adressen.csv")},
         {fifo, cannotOpen(fifo)},
         {"/dev/zero", cannotOpen("/dev/zero")},
         {"/dev/urandom", cannotOpen("/dev/urandom")},
@@ -295,14 +296,11 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
     const Case cases[] = {
         {{}, "Er zijn geen deelnemers toegevoegd."},
         {{{three[0]}, {}}, "Er is 1 deelnemer toegevoegd."},
-        {skipped(three, 2),
-         "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 2)},
-        {skipped({}, 16),
-         "Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
-             "\nen nog 1 regel"},
-        {skipped(three, 40),
-         "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
-             "\nen nog 25 regels"},
+        {skipped(three, 2), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 2)},
+        {skipped({}, 16), "Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
+                              "\nen nog 1 regel"},
+        {skipped(three, 40), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
+                                 "\nen nog 25 regels"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(importSummary(c.result), c.summary);
