@@ -28,7 +28,9 @@ public:
     // The test message as the last test filled it in.
     const MailMessage& testMessage() const { return Bericht; }
 
-    // Every way of closing (OK, the close box, Escape) ends here.
+    // Escape and the close box; with changes, they ask first.
+    void reject() override;
+    // Every way of closing (OK, Annuleren, the close box, Escape) ends here.
     void done(int result) override;
 
 protected:
@@ -39,6 +41,9 @@ private:
     void createControls();
     void setLoginGroup(bool ticked);
     void setLoginColours(bool ticked);
+    // The fields differ from the stored settings.
+    bool hasChanges() const;
+    void storeAndClose();
     void setTestButtonsEnabled(bool enabled) override;
     void setProgressText(const std::string& text) override;
 
@@ -57,6 +62,7 @@ private:
     QCheckBox* Inloggen;
     QPushButton* btnTest;
     QPushButton* btnOk;
+    QPushButton* btnAnnuleren;
     QGroupBox* GroupBox1;
     QLineEdit* Gebruiker;
     QLineEdit* Wachtwoord;
