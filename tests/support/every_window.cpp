@@ -65,6 +65,8 @@ void visitEveryWindow(ProgramUnderTest& program, const std::function<void(QWidge
     help.close();
 
     visitModal(program, "voorbeeld", visit);
+    visitModal(program, "editTemplate", visit);
+    visitModal(program, "verlanglijstjes", visit);
 
     std::vector<std::size_t> mislukt{1};
     ResendDialog resend(program.state, program.program.dataModule(), mislukt, &main);
