@@ -16,9 +16,10 @@ struct AppState;
 class ProgressLabel;
 class Tdm;
 
-// The SMTP settings dialog: OK stores the fields as the settings, Test sends
-// a message to the reply address with the fields as they stand. Whenever it
-// closes, the shared SMTP client is set back to the stored settings.
+// The SMTP settings dialog: OK stores the fields as the settings, Annuleren
+// leaves them, Test sends a message to the reply address with the fields as
+// they stand. Whenever it closes, the shared SMTP client is set back to the
+// stored settings.
 class TForm2 final : public QDialog, private SmtpTestView {
     Q_OBJECT
 
