@@ -55,6 +55,9 @@ void AppFiles::prepareFolder() const {
         if (!createPrivateFolder(folder_)) {
             throw Exception("Kan map " + folder_ + " niet aanmaken");
         }
+    } else {
+        // One made by an earlier version, or by hand, may be open to others.
+        restrictFolderToOwner(folder_);
     }
     createTemplateIfMissing();
 }

@@ -56,6 +56,11 @@ bool isOurTemporary(std::string_view entry, std::string_view fileName) {
 
 bool replaceFileAtomically(const std::string& fileName, std::string_view content) {
     const std::string target = utf8String(finalTarget(fileName));
+    // A file its owner made read-only stays as it is, as writing in place would.
+    if (isWriteProtected(target)) {
+        errno = EACCES;
+        return false;
+    }
     std::string temporary;
     FileDescriptor file(createUniqueFile(target + std::string(temporaryMark), temporary));
     if (!file.valid()) {

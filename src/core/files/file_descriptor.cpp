@@ -2,7 +2,9 @@
 
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace briefels {
@@ -45,6 +47,41 @@ bool readToEnd(int fd, std::string& content) {
         }
         content.append(buffer, std::size_t(n));
     }
+}
+
+SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content) {
+    content.clear();
+    const FileDescriptor file = openRegularFileForReading(fileName);
+    std::uintmax_t size = 0;
+    if (!file.valid() || !regularFileSize(file.get(), size)) {
+        return SizedRead::NotOpened;
+    }
+    if (size > maxSize) {
+        return SizedRead::TooLarge;
+    }
+    content.resize(std::size_t(size) + 1);
+    std::size_t filled = 0;
+    // One byte past the limit tells a file that grew from one that did not.
+    while (filled <= maxSize) {
+        if (filled == content.size()) {
+            content.resize(std::min(maxSize + 1, content.size() * 2));
+        }
+        const long long n = readSome(file.get(), content.data() + filled, content.size() - filled);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            content.clear();
+            return SizedRead::ReadError;
+        }
+        filled += std::size_t(n);
+    }
+    if (filled > maxSize) {
+        content.clear();
+        return SizedRead::TooLarge;
+    }
+    content.resize(filled);
+    return SizedRead::Read;
 }
 
 bool writeAll(int fd, std::string_view bytes) {

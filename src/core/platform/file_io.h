@@ -45,6 +45,16 @@ bool replaceFile(const std::string& from, const std::string& to);
 
 bool removeFile(const std::string& path);
 
+// Whether the owner of an existing file took his own right to write it away
+// (on Windows: the file is marked read-only). False when there is no such file.
+bool isWriteProtected(const std::string& path);
+
+// Takes the rights of the group and of others off an open file, or a folder by
+// its path, of the user's own; one of somebody else is left alone. Nothing on
+// Windows: there a file or folder takes the access rules of the folder it is in.
+void restrictToOwner(int fd);
+void restrictFolderToOwner(const std::string& path);
+
 // A new folder that only its owner can enter on Linux; on Windows it takes the
 // access rules of the folder it is in (the profile's: the user's own).
 bool createPrivateFolder(const std::string& path);

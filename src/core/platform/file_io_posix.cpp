@@ -128,6 +128,26 @@ bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool isWriteProtected(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+void restrictToOwner(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
+    }
+}
+
+void restrictFolderToOwner(const std::string& path) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        restrictToOwner(folder);
+        ::close(folder);
+    }
+}
+
 bool createPrivateFolder(const std::string& path) {
     // Created with the final mode, so the folder is never open to others.
     return ::mkdir(path.c_str(), S_IRWXU) == 0;

@@ -151,6 +151,15 @@ bool removeFile(const std::string& path) {
     return ::DeleteFileW(utf8Path(path).c_str()) || failWithLastError();
 }
 
+bool isWriteProtected(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(utf8Path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void restrictToOwner(int) {}
+
+void restrictFolderToOwner(const std::string&) {}
+
 bool createPrivateFolder(const std::string& path) {
     return ::CreateDirectoryW(utf8Path(path).c_str(), nullptr) || failWithLastError();
 }
