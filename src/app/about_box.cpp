@@ -64,7 +64,7 @@ TAboutBox::TAboutBox(const std::string& filesFolder, QWidget* parent) : QDialog(
                          folderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
     folderLabel->setToolTip(folder);
 
-    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    auto* okButton = new QPushButton(QStringLiteral("&OK"), this);
     okButton->setObjectName(QStringLiteral("OKButton"));
     okButton->setGeometry(137, 222, 92, 30);
     okButton->setDefault(true);

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "error_report.h"
+#include "screen_reader_interfaces.h"
 #include "window_placement.h"
 
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@ namespace briefels {
 BriefelsApplication::BriefelsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Briefels"));
     keepWindowsOnScreen(*this);
+    installScreenReaderInterfaces();
     // Lets the desktop shell match the window to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("briefels"));
     // Whatever the system's language: the program's own texts are Dutch only.

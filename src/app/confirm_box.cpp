@@ -40,9 +40,25 @@ SaveChoice askSaveChanges(QWidget* parent) {
     box.setDefaultButton(ja);
     box.setEscapeButton(annuleren);
     showModal(box);
-    if (box.clickedButton() == ja) return SaveChoice::Save;
-    if (box.clickedButton() == nee) return SaveChoice::Discard;
+    if (box.clickedButton() == ja)
+        return SaveChoice::Save;
+    if (box.clickedButton() == nee)
+        return SaveChoice::Discard;
     return SaveChoice::Cancel;
+}
+
+void closeAskingToSave(QWidget* window, bool changed, const std::function<void()>& save,
+                       const std::function<void()>& discard) {
+    switch (changed ? askSaveChanges(window) : SaveChoice::Discard) {
+    case SaveChoice::Save:
+        save();
+        break;
+    case SaveChoice::Discard:
+        discard();
+        break;
+    case SaveChoice::Cancel:
+        break;
+    }
 }
 
 } // namespace briefels

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -17,5 +18,11 @@ enum class SaveChoice { Save, Discard, Cancel };
 // with changes is about to close. "Ja" is the default, so Enter keeps the
 // work; Escape means "Annuleren" and leaves the window open.
 SaveChoice askSaveChanges(QWidget* parent);
+
+// Escape or the close box on a window: without changes it closes through
+// discard; with changes the question decides between save, discard and
+// staying open.
+void closeAskingToSave(QWidget* window, bool changed, const std::function<void()>& save,
+                       const std::function<void()>& discard);
 
 } // namespace briefels

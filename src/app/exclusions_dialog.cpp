@@ -1,6 +1,8 @@
 #include "exclusions_dialog.h"
 
 #include "app_state.h"
+#include "confirm_box.h"
+#include "control_label.h"
 #include "error_report.h"
 #include "pixel_font.h"
 
@@ -29,6 +31,7 @@ ExclusionsDialog::ExclusionsDialog(AppState& state, QWidget* parent)
 
     lijstParen = new QTreeWidget(this);
     lijstParen->setObjectName(QStringLiteral("lijstParen"));
+    lijstParen->setAccessibleName(QStringLiteral("Paren"));
     lijstParen->setRootIsDecorated(false);
     lijstParen->setColumnCount(2);
     lijstParen->setHeaderLabels({QStringLiteral("Naam"), QStringLiteral("Partner")});
@@ -42,15 +45,19 @@ ExclusionsDialog::ExclusionsDialog(AppState& state, QWidget* parent)
     btnToevoegen->setObjectName(QStringLiteral("btnToevoegen"));
     btnVerwijderen = new QPushButton(QStringLiteral("&Verwijderen"), this);
     btnVerwijderen->setObjectName(QStringLiteral("btnVerwijderen"));
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new QPushButton(QStringLiteral("&OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    btnAnnuleren = new QPushButton(QStringLiteral("Annuleren"), this);
+    btnAnnuleren = new QPushButton(QStringLiteral("&Annuleren"), this);
     btnAnnuleren->setObjectName(QStringLiteral("btnAnnuleren"));
 
     auto* keuze = new QGridLayout;
-    keuze->addWidget(new QLabel(QStringLiteral("Naam"), this), 0, 0);
-    keuze->addWidget(new QLabel(QStringLiteral("Partner"), this), 0, 1);
+    auto* naamLabel = new QLabel(QStringLiteral("&Naam"), this);
+    labelControl(*naamLabel, *cbNaam);
+    auto* partnerLabel = new QLabel(QStringLiteral("&Partner"), this);
+    labelControl(*partnerLabel, *cbPartner);
+    keuze->addWidget(naamLabel, 0, 0);
+    keuze->addWidget(partnerLabel, 0, 1);
     keuze->addWidget(cbNaam, 1, 0);
     keuze->addWidget(cbPartner, 1, 1);
     keuze->addWidget(btnToevoegen, 1, 2);
@@ -69,12 +76,22 @@ ExclusionsDialog::ExclusionsDialog(AppState& state, QWidget* parent)
             [this] { runGuarded([this] { btnToevoegenClick(); }); });
     connect(btnVerwijderen, &QPushButton::clicked, this,
             [this] { runGuarded([this] { btnVerwijderenClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        runGuarded([this] { btnOkClick(); });
-        // As in the participants editor, OK ends the dialog also when storing failed.
-        accept();
-    });
-    connect(btnAnnuleren, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOk, &QPushButton::clicked, this, &ExclusionsDialog::storeAndClose);
+    // Leaves without a question: the button says what it does.
+    connect(btnAnnuleren, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+}
+
+// As in the participants editor, OK ends the dialog also when storing failed.
+void ExclusionsDialog::storeAndClose() {
+    runGuarded([this] { btnOkClick(); });
+    accept();
+}
+
+// Escape and the close box: changed pairs are not lost without a question.
+void ExclusionsDialog::reject() {
+    closeAskingToSave(
+        this, paren_ != state_.uitsluitingen, [this] { storeAndClose(); },
+        [this] { QDialog::reject(); });
 }
 
 void ExclusionsDialog::showEvent(QShowEvent* event) {

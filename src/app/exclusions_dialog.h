@@ -21,6 +21,9 @@ class ExclusionsDialog final : public QDialog {
 public:
     explicit ExclusionsDialog(AppState& state, QWidget* parent = nullptr);
 
+    // Escape and the close box; with changed pairs, they ask first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -29,6 +32,7 @@ private:
     void btnToevoegenClick();
     void btnVerwijderenClick();
     void btnOkClick();
+    void storeAndClose();
     void showPairs();
     QString shownName(const std::string& naam) const;
 

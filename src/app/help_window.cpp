@@ -16,6 +16,7 @@ HelpWindow::HelpWindow(const std::string& filesFolder, QWidget* parent)
 
     auto* browser = new QTextBrowser(this);
     browser->setObjectName(QStringLiteral("HelpText"));
+    browser->setAccessibleName(QStringLiteral("Help bij Briefels"));
     QFile page(QStringLiteral(":/help/briefels_help.html"));
     if (page.open(QIODevice::ReadOnly)) {
         const QString folder = QString::fromStdString(filesFolder).toHtmlEscaped();

@@ -12,7 +12,7 @@
 namespace briefels {
 
 InformationDialog::InformationDialog(const char* text, const QString& buttonName, QWidget* parent)
-    : QDialog(parent), okButton_(new QPushButton(QStringLiteral("OK"), this)) {
+    : QDialog(parent), okButton_(new QPushButton(QStringLiteral("&OK"), this)) {
     setWindowTitle(QStringLiteral("Informatie"));
     setFixedSize(640, 445);
     setFont(QFont(QStringLiteral("Arial")));
@@ -22,6 +22,7 @@ InformationDialog::InformationDialog(const char* text, const QString& buttonName
     memo->setGeometry(32, 48, 561, 241);
     memo->setReadOnly(true);
     memo->setFocusPolicy(Qt::NoFocus); // Tab skips it
+    memo->setAccessibleName(QStringLiteral("Informatie"));
     memo->setPlainText(QString::fromUtf8(text));
 
     okButton_->setObjectName(buttonName);

@@ -108,7 +108,8 @@ void TForm1::createMenu() {
     QAction* exit = addItem(bestand, QStringLiteral("FileExit1"), QStringLiteral("E&inde"),
                             &TForm1::FileExit1Execute);
     exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    // Ctrl+Q as every desktop program quits, beside the program's own Ctrl+E.
+    exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     exit->setToolTip(QStringLiteral("Exit"));
 
     QMenu* instellingen = menu->addMenu(QStringLiteral("&Instellingen"));
@@ -128,6 +129,7 @@ void TForm1::createMenu() {
                                 &TForm1::HelpContents1Execute);
     contents->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     contents->setToolTip(QStringLiteral("Help Contents"));
+    contents->setShortcut(QKeySequence::HelpContents);
     addItem(help, QStringLiteral("About"), QStringLiteral("I&nfo"), &TForm1::AboutExecute);
 }
 
@@ -143,6 +145,7 @@ void TForm1::createControls() {
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);     // adding a row must not re-lay out every row
     ListView1->setFocusPolicy(Qt::ClickFocus); // not in the tab order
+    ListView1->setAccessibleName(QStringLiteral("Deelnemers"));
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(false);
     fitLastColumnToWidth(*ListView1);
@@ -150,14 +153,14 @@ void TForm1::createControls() {
         QStringLiteral("Voeg deelnemers toe via Instellingen > Deelnemers (Ctrl+D)"), *ListView1);
     participantsHint_->setObjectName(QStringLiteral("participantsHint"));
 
-    btnTrek = new QPushButton(QStringLiteral("Trek briefels"), client);
+    btnTrek = new QPushButton(QStringLiteral("&Trek briefels"), client);
     btnTrek->setObjectName(QStringLiteral("btnTrek"));
     btnTrek->setGeometry(trekPlace);
     btnTrek->setFont(controlFont);
 
     connect(btnTrek, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnTrekClick));
 
-    btnStuur = new QPushButton(QStringLiteral("Stuur briefels"), client);
+    btnStuur = new QPushButton(QStringLiteral("&Stuur briefels"), client);
     btnStuur->setObjectName(QStringLiteral("btnStuur"));
     btnStuur->setGeometry(stuurPlace);
     btnStuur->setFont(controlFont);
@@ -166,6 +169,7 @@ void TForm1::createControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     setStatusBar(StatusBar1);
 
     progressLabel_ = new ProgressLabel(*StatusBar1);
@@ -282,8 +286,8 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::debugLoggingLoaded(bool debugLogging) {
-    btnStuur->setText(debugLogging ? QStringLiteral("Briefels loggen")
-                                   : QStringLiteral("Stuur briefels"));
+    btnStuur->setText(debugLogging ? QStringLiteral("Briefels &loggen")
+                                   : QStringLiteral("&Stuur briefels"));
     resetList();
 }
 

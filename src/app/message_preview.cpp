@@ -18,6 +18,7 @@ MessagePreview::MessagePreview(const std::vector<std::string>& lines, QWidget* p
 
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("Bericht"));
+    text->setAccessibleName(QStringLiteral("Bericht"));
     text->setReadOnly(true);
     text->setFont(pixelFont("Arial", 17));
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -28,7 +29,7 @@ MessagePreview::MessagePreview(const std::vector<std::string>& lines, QWidget* p
     text->setPlainText(shown.join(u'\n'));
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -17,14 +17,19 @@
 #include "user_message.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSize>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -35,6 +40,14 @@ namespace {
 
 // The grid shows at least this many participant rows, and more when the list needs them.
 constexpr int gridRows = 99;
+
+// The designed editor; on a lower screen the grid gives up height, down to
+// its header and three rows, so that the buttons below it stay in sight.
+constexpr QSize designedSize(768, 640);
+constexpr QRect gridPlace(8, 72, 728, 385);
+constexpr int smallestGridHeight = 30 + 3 * 30;
+constexpr int rowButtonsTop = 466;
+constexpr int buttonsTop = 536;
 
 const QString incompleteRowText =
     QStringLiteral("Vul naam en e-mailadres allebei in, of maak de rij leeg");
@@ -50,11 +63,15 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
-    setFixedSize(768, 640);
+    setFixedWidth(designedSize.width());
+    setMaximumHeight(designedSize.height());
+    setMinimumHeight(designedSize.height() - gridPlace.height() + smallestGridHeight);
+    resize(designedSize);
 
     Grid1 = new ParticipantsGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setGeometry(8, 72, 728, 385);
+    Grid1->setAccessibleName(QStringLiteral("Deelnemers"));
+    Grid1->setGeometry(gridPlace);
     Grid1->setFont(pixelFont("Arial", 17));
     Grid1->setColumnCount(2);
     Grid1->setRowCount(gridRows);
@@ -105,33 +122,26 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     });
     connect(Grid1, &ParticipantsGrid::typedTextChanged, this, [this] { showParticipantCount(); });
     connect(Grid1, &QTableWidget::itemChanged, this, &TForm3::markAddress);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { celBufferCurrent = false; });
     createRowButtons();
 
-    btnTest = new QPushButton(QStringLiteral("Test"), this);
+    btnTest = new QPushButton(QStringLiteral("&Test"), this);
     btnTest->setObjectName(QStringLiteral("btnTest"));
-    btnTest->setGeometry(40, 536, 75, 25);
+    btnTest->setGeometry(40, buttonsTop, 75, 25);
     btnTest->setFont(pixelFont("Arial", 17));
     btnTest->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     connect(btnTest, &QPushButton::clicked, this,
             [this] { runGuarded([this] { btnTestClick(); }); });
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new QPushButton(QStringLiteral("&OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(640, 536, 75, 25);
+    btnOk->setGeometry(640, buttonsTop, 75, 25);
     btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        bool confirmed = false;
-        runGuarded([this, &confirmed] { confirmed = confirmDoubtfulAddresses(); });
-        if (!confirmed) {
-            return; // nothing stored; the user corrects the addresses first
-        }
-        runGuarded([this] { btnOkClick(); });
-        // The OK button ends the dialog, also when its handler failed.
-        accept();
-    });
+    connect(btnOk, &QPushButton::clicked, this, &TForm3::storeAndClose);
 
-    btnImport = new QPushButton(QStringLiteral("Importeren…"), this);
+    btnImport = new QPushButton(QStringLiteral("&Importeren…"), this);
     btnImport->setObjectName(QStringLiteral("btnImport"));
     btnImport->setGeometry(606, 40, 130, 25);
     btnImport->setFont(pixelFont("Arial", 17));
@@ -149,6 +159,7 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
     StatusBar1->setSizeGripEnabled(false); // the editor keeps its size
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     auto* bottom = new QVBoxLayout(this);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
@@ -168,8 +179,63 @@ void TForm3::showEvent(QShowEvent* event) {
     }
 }
 
+void TForm3::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int gained = height() - designedSize.height();
+    Grid1->setGeometry(gridPlace.adjusted(0, 0, 0, gained));
+    for (QWidget* below :
+         {static_cast<QWidget*>(btnRijInvoegen), static_cast<QWidget*>(btnRijVerwijderen),
+          static_cast<QWidget*>(participantCount)}) {
+        below->move(below->x(), rowButtonsTop + gained);
+    }
+    btnTest->move(btnTest->x(), buttonsTop + gained);
+    btnOk->move(btnOk->x(), buttonsTop + gained);
+}
+
+// Escape and the close box: typed participants are not lost without a question.
+void TForm3::reject() {
+    // Asked now, while the grid may have the focus: the question takes it away.
+    const bool rebuild = Grid1->holdsFocus();
+    closeAskingToSave(
+        this, hasChanges(),
+        [this, rebuild] {
+            if (rebuild) {
+                Grid1Exit();
+            }
+            storeAndClose();
+        },
+        [this] { QDialog::reject(); });
+}
+
+// The grid shows anything else than the stored participants, as opening put them there.
+bool TForm3::hasChanges() const {
+    const DeelnemerLijst& stored = state_.deelnemerLijst;
+    for (int row = 1; row <= Grid1->lastRow(); ++row) {
+        const auto index = static_cast<std::size_t>(row - 1);
+        const bool storedRow = index < stored.size();
+        if (Grid1->cell(0, row) != (storedRow ? stored[index].naam : std::string()) ||
+            Grid1->cell(1, row) != (storedRow ? stored[index].email : std::string())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// OK: doubtful addresses are stored only when the user says so, and then the
+// dialog ends, also when storing failed.
+void TForm3::storeAndClose() {
+    bool confirmed = false;
+    runGuarded([this, &confirmed] { confirmed = confirmDoubtfulAddresses(); });
+    if (!confirmed) {
+        return; // nothing stored; the user corrects the addresses first
+    }
+    runGuarded([this] { btnOkClick(); });
+    accept();
+}
+
 void TForm3::FormActivate() {
     celBuffer.clear();
+    celBufferCurrent = false;
     Grid1->setColumnWidth(0, 240);
     Grid1->setColumnWidth(1, 460);
     Grid1->setHorizontalHeaderLabels({QStringLiteral("naam"), QStringLiteral("e-mail")});
@@ -179,6 +245,8 @@ void TForm3::FormActivate() {
     StatusBar1->repaint();
     // The previous opening's current cell may lie below the new entry row.
     Grid1->setCurrentCellUnchecked(0, 1);
+    // Typing starts in the grid, whichever control had the focus when it last closed.
+    Grid1->setFocus();
     showRowButtons();
 }
 
@@ -210,19 +278,19 @@ void TForm3::Grid1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
         case Qt::Key_C:
             if (filled(c, r)) {
                 Key = 0;
-                celBuffer = Trim(Grid1->cell(c, r));
+                copyCell(c, r);
             }
             break;
         case Qt::Key_V:
-            if (!celBuffer.empty()) {
+            if (const std::string text = textToPaste(); !text.empty()) {
                 Key = 0;
-                Grid1->setCell(c, r, celBuffer);
+                Grid1->setCell(c, r, text);
             }
             break;
         case Qt::Key_X:
             if (filled(c, r)) {
                 Key = 0;
-                celBuffer = Trim(Grid1->cell(c, r));
+                copyCell(c, r);
                 Grid1->setCell(c, r, std::string());
             }
             break;
@@ -254,6 +322,30 @@ void TForm3::Grid1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
             break;
         }
     }
+}
+
+// Ctrl+C and Ctrl+X: the cell's text goes to the editor's own buffer and to
+// the system clipboard, so that it can be pasted in other programs as well.
+void TForm3::copyCell(int col, int row) {
+    celBuffer = Trim(Grid1->cell(col, row));
+    QApplication::clipboard()->setText(QString::fromStdString(celBuffer));
+    celBufferCurrent = true; // after setText, whose change notice clears it
+}
+
+// Ctrl+V on a cell not being edited: the buffer while nothing else was copied
+// since, else the first line of whatever was copied elsewhere.
+std::string TForm3::textToPaste() const {
+    if (celBufferCurrent && !celBuffer.empty()) {
+        return celBuffer;
+    }
+    QString text = QApplication::clipboard()->text();
+    if (const qsizetype lineEnd = text.indexOf(u'\n'); lineEnd >= 0) {
+        text.truncate(lineEnd);
+    }
+    if (text.endsWith(u'\r')) {
+        text.chop(1);
+    }
+    return text.toStdString();
 }
 
 // Shift+Insert: only with a saved row, which goes in above the current row.
@@ -430,15 +522,15 @@ void TForm3::createRowButtons() {
         button->setObjectName(name);
         button->setToolTip(hint);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(left, 466, width, 25);
+        button->setGeometry(left, rowButtonsTop, width, 25);
         return button;
     };
     btnRijInvoegen = addButton(
-        QStringLiteral("btnRijInvoegen"), QStringLiteral("Rij invoegen"),
+        QStringLiteral("btnRijInvoegen"), QStringLiteral("Rij in&voegen"),
         QStringLiteral("Zet de laatst verwijderde rij terug boven de huidige rij (Shift+Insert)"),
         QStyle::SP_ArrowUp, 8, 130);
     btnRijVerwijderen = addButton(
-        QStringLiteral("btnRijVerwijderen"), QStringLiteral("Rij verwijderen"),
+        QStringLiteral("btnRijVerwijderen"), QStringLiteral("&Rij verwijderen"),
         QStringLiteral("Verwijder de huidige rij (Shift+Delete)"), QStyle::SP_TrashIcon, 146, 140);
     const auto rowCommand = [this](bool (TForm3::*command)()) {
         return [this, command] {
@@ -456,7 +548,7 @@ void TForm3::createRowButtons() {
 
     participantCount = new QLabel(this);
     participantCount->setObjectName(QStringLiteral("participantCount"));
-    participantCount->setGeometry(300, 466, 200, 25);
+    participantCount->setGeometry(300, rowButtonsTop, 200, 25);
 }
 
 // Nothing to put back disables the insert button: its key would do nothing either.

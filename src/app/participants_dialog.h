@@ -49,8 +49,12 @@ public:
     const std::string& cellBuffer() const { return celBuffer; }
     const LINEBUFFER& savedRow() const { return bewaardeRij; }
 
+    // Escape and the close box; with changes, they ask first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormActivate();
@@ -62,6 +66,8 @@ private:
     void btnOkClick();
     void btnTestClick();
     void btnImportClick();
+    void storeAndClose();
+    bool hasChanges() const;
 
     // A button that acted while the grid kept the keyboard focus has not seen
     // the focus-out rebuild of werkLijst; this runs it. Every button handler
@@ -71,6 +77,8 @@ private:
     // Shows werkLijst in the grid, with the entry row below it.
     void fillGrid();
 
+    void copyCell(int col, int row);
+    std::string textToPaste() const;
     bool insertSavedRow();
     bool deleteRow();
 
@@ -107,6 +115,7 @@ private:
     MailMessage Bericht;
 
     std::string celBuffer;
+    bool celBufferCurrent = false; // filled since the system clipboard last changed
     int rijAantal = 0;
     LINEBUFFER bewaardeRij;
 };

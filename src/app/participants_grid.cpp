@@ -28,6 +28,13 @@ bool isTab(const QKeyEvent& event) {
            !(event.modifiers() & commandModifiers);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab: out of the grid, as in Qt's own item views.
+bool isLeaveKey(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+           (event.modifiers() & Qt::ControlModifier) &&
+           !(event.modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+}
+
 bool isBackTab(const QKeyEvent& event) {
     return event.key() == Qt::Key_Backtab || (event.modifiers() & Qt::ShiftModifier);
 }
@@ -45,7 +52,7 @@ bool isVerticalMove(const QKeyEvent& event) {
 }
 
 // Keys that would reach the system clipboard through the view or the line
-// editor. The grid has its own one-cell buffer and never touches that clipboard.
+// editor; the grid's handlers decide what they do with it.
 bool isClipboardKey(const QKeyEvent& event) {
     if (event.modifiers() & Qt::ControlModifier) {
         switch (event.key()) {
@@ -61,9 +68,16 @@ bool isClipboardKey(const QKeyEvent& event) {
            event.matches(QKeySequence::Paste);
 }
 
+// In a cell's editor these paste the system clipboard, as in any text field.
+bool isPasteKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_V && modifiers == Qt::ControlModifier) ||
+           (event.key() == Qt::Key_Insert && modifiers == Qt::ShiftModifier);
+}
+
 // Keys the grid's handlers may take: a window shortcut must not steal them.
 bool isGridKey(const QKeyEvent& event) {
-    if (isEnter(event) || isTab(event) || isClipboardKey(event)) {
+    if (isEnter(event) || isTab(event) || isLeaveKey(event) || isClipboardKey(event)) {
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event.modifiers();
@@ -156,7 +170,7 @@ ParticipantsGrid::ParticipantsGrid(QWidget* parent) : QTableWidget(parent) {
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
     setEditTriggers(AnyKeyPressed | EditKeyPressed | DoubleClicked);
-    // Tab is handled by the grid itself and never leaves it.
+    // Tab moves between cells; the grid handles it itself.
     setTabKeyNavigation(false);
     connect(qApp, &QApplication::focusChanged, this, &ParticipantsGrid::focusMoved);
     // After the view's own handling, so the editor is gone and its cell counts.
@@ -298,6 +312,13 @@ bool ParticipantsGrid::edit(const QModelIndex& index, EditTrigger trigger, QEven
 
 bool ParticipantsGrid::handleKey(QKeyEvent* event, bool editing) {
     event->accept();
+    if (isLeaveKey(*event)) {
+        leave(isBackTab(*event));
+        return true;
+    }
+    if (editing && isPasteKey(*event)) {
+        return false;
+    }
     if (runKeyDown(event) || isClipboardKey(*event)) {
         return true;
     }
@@ -365,6 +386,16 @@ void ParticipantsGrid::verticalMove(const QKeyEvent* event) {
         break;
     }
     moveCurrentTo(moveCursor(action, event->modifiers()));
+}
+
+// The typed text is kept, as when a click on another control ends the editing.
+void ParticipantsGrid::leave(bool backwards) {
+    if (QWidget* editor = openEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    setFocus();
+    QWidget::focusNextPrevChild(!backwards);
 }
 
 void ParticipantsGrid::switchEditing() {

@@ -10,7 +10,9 @@ namespace briefels {
 // A two-column string grid for typing participants, with the events of a
 // classic string grid: a veto on every move of the current cell, the key-down
 // and key-press handlers that run before the grid's own key handling (also
-// while a cell is being edited), and focus in and out.
+// while a cell is being edited), and focus in and out. Tab moves between
+// cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid. In a cell's editor,
+// Ctrl+V and Shift+Insert paste the system clipboard.
 //
 // Rows are counted as the user sees them: row 0 is the header, the cells start
 // at row 1. Columns start at 0.
@@ -86,6 +88,8 @@ private:
     void tabMove(bool backwards);
     void verticalMove(const QKeyEvent* event);
     void switchEditing();
+    // To the next or previous control of the window.
+    void leave(bool backwards);
     void focusMoved(QWidget* from, QWidget* to);
 
     Handlers handlers_;

@@ -35,10 +35,12 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
         auto* adres =
             new QLineEdit(QString::fromStdString(state_.deelnemerLijst.at(position).email));
         adres->setObjectName(QStringLiteral("adres%1").arg(position + 1));
+        adres->setAccessibleName(QStringLiteral("Deelnemer %1").arg(position + 1));
         form->addRow(QStringLiteral("Deelnemer %1:").arg(position + 1), adres);
         adressen_.push_back(adres);
     }
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the addresses in it
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);
 
@@ -47,10 +49,10 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
     QSizePolicy keepsPlace = progressLabel_->sizePolicy();
     keepsPlace.setRetainSizeWhenHidden(true);
     progressLabel_->setSizePolicy(keepsPlace);
-    btnOpnieuw = new QPushButton(QStringLiteral("Opnieuw sturen"), this);
+    btnOpnieuw = new QPushButton(QStringLiteral("&Opnieuw sturen"), this);
     btnOpnieuw->setObjectName(QStringLiteral("btnOpnieuw"));
     btnOpnieuw->setDefault(true);
-    btnAnnuleren = new QPushButton(QStringLiteral("Annuleren"), this);
+    btnAnnuleren = new QPushButton(QStringLiteral("&Annuleren"), this);
     btnAnnuleren->setObjectName(QStringLiteral("btnAnnuleren"));
     // Sent or not, the dialog closes: what failed again is offered again.
     connect(btnOpnieuw, &QPushButton::clicked, this, [this] {

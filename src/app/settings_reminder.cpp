@@ -27,7 +27,7 @@ TForm4::TForm4(QWidget* parent) : InformationDialog(reminderText, QStringLiteral
     connect(&okButton(), &QPushButton::clicked, this, guardedHandler(this, &TForm4::btnOKClick));
 
     // The way to the settings the text speaks of, for who does not know the menu yet.
-    auto* openSettings = new QPushButton(QStringLiteral("Instellingen openen"), this);
+    auto* openSettings = new QPushButton(QStringLiteral("&Instellingen openen"), this);
     openSettings->setObjectName(QStringLiteral("btnInstellingen"));
     openSettings->setToolTip(QStringLiteral("Naar het formulier SMTP instellingen (Ctrl+S)"));
     openSettings->setGeometry(350, 336, 160, 25);

@@ -1,6 +1,8 @@
 #include "smtp_settings_dialog.h"
 
 #include "app_state.h"
+#include "confirm_box.h"
+#include "control_label.h"
 #include "data_module.h"
 #include "guarded_handler.h"
 #include "lookup/lookup_texts.h"
@@ -51,12 +53,13 @@ QLabel* addNote(QWidget* parent, const QString& name, QRect place) {
     return note;
 }
 
-void addLabel(QWidget* parent, const QString& name, const QString& text, int left, int top) {
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setFont(arial());
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setGeometry(left, top, label->sizeHint().width(), fieldHeight);
+    return label;
 }
 
 QLineEdit* addField(QWidget* parent, const QString& name, const QString& hint, int left, int top,
@@ -86,17 +89,20 @@ TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
 }
 
 void TForm2::createControls() {
-    addLabel(this, QStringLiteral("Label1"), QStringLiteral("Servernaam:"), 8, 48);
+    QLabel* label = addLabel(this, QStringLiteral("Label1"), QStringLiteral("&Servernaam:"), 8, 48);
     Server = addField(this, QStringLiteral("Server"), QStringLiteral("SMTP servernaam van ISP"),
                       112, 48, 249);
-    addLabel(this, QStringLiteral("Label2"), QStringLiteral("Poort:"), 384, 48);
+    labelControl(*label, *Server);
+    label = addLabel(this, QStringLiteral("Label2"), QStringLiteral("&Poort:"), 384, 48);
     Poort = addField(this, QStringLiteral("Poort"), QStringLiteral("TCP/IP poort voor SMTP"), 448,
                      48, 49);
+    labelControl(*label, *Poort);
     addLabel(this, QStringLiteral("Label3"), QStringLiteral("(Standaard 25)"), 504, 48);
-    addLabel(this, QStringLiteral("Label6"), QStringLiteral("Antwoordadres:"), 8, 104);
+    label = addLabel(this, QStringLiteral("Label6"), QStringLiteral("&Antwoordadres:"), 8, 104);
     Antwoord = addField(this, QStringLiteral("Antwoord"),
                         QStringLiteral("E-mail adres voor onbestelbare post"), 144, 104, 353);
-    btnZoeken = new QPushButton(QStringLiteral("Instellingen zoeken"), this);
+    labelControl(*label, *Antwoord);
+    btnZoeken = new QPushButton(QStringLiteral("Instellingen &zoeken"), this);
     btnZoeken->setObjectName(QStringLiteral("btnZoeken"));
     btnZoeken->setFont(arial());
     btnZoeken->setToolTip(QStringLiteral("Server, poort en inloggen bij dit adres opzoeken"));
@@ -105,10 +111,11 @@ void TForm2::createControls() {
     zoekUitslag = addNote(this, QStringLiteral("zoekUitslag"), QRect(144, 128, 488, 18));
     inlogAdvies = addNote(this, QStringLiteral("inlogAdvies"), QRect(344, 146, 288, 30));
     wachtwoordPlek = addNote(this, QStringLiteral("wachtwoordPlek"), QRect(48, 392, 529, 20));
-    connect(Antwoord, &QLineEdit::textChanged, this, guardedHandler(this, &TForm2::showLoginAdvice));
+    connect(Antwoord, &QLineEdit::textChanged, this,
+            guardedHandler(this, &TForm2::showLoginAdvice));
     connect(Server, &QLineEdit::textChanged, this, guardedHandler(this, &TForm2::showLoginAdvice));
 
-    Inloggen = new QCheckBox(QStringLiteral("Gebruikersnaam en wachtwoord"), this);
+    Inloggen = new QCheckBox(QStringLiteral("&Gebruikersnaam en wachtwoord"), this);
     Inloggen->setObjectName(QStringLiteral("Inloggen"));
     Inloggen->setFont(arial());
     Inloggen->setToolTip(QStringLiteral("Speciale toegang tot de server"));
@@ -116,34 +123,40 @@ void TForm2::createControls() {
     // On toggled, not clicked: the state set from code must run it too.
     connect(Inloggen, &QCheckBox::toggled, this, guardedHandler(this, &TForm2::InloggenClick));
 
-    btnTest =
-        new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Test"), this);
+    btnTest = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("&Test"),
+                              this);
     btnTest->setObjectName(QStringLiteral("btnTest"));
     btnTest->setFont(arial());
     btnTest->setToolTip(QStringLiteral("Stuur een testberichtje"));
     btnTest->setGeometry(56, 352, 75, buttonHeight);
     connect(btnTest, &QPushButton::clicked, this, guardedHandler(this, &TForm2::btnTestClick));
 
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"),
+    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"),
                             this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(496, 352, 75, buttonHeight);
     btnOk->setDefault(true);
     // An OK button ends the dialog after its handler, even after a failed one.
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        runGuarded([this] { btnOkClick(); });
-        accept();
-    });
+    connect(btnOk, &QPushButton::clicked, this, &TForm2::storeAndClose);
+
+    // Leaves without a question: the button says what it does.
+    btnAnnuleren = new QPushButton(QStringLiteral("Ann&uleren"), this);
+    btnAnnuleren->setObjectName(QStringLiteral("btnAnnuleren"));
+    btnAnnuleren->setGeometry(416, 352, 75, buttonHeight);
+    connect(btnAnnuleren, &QPushButton::clicked, this, [this] { QDialog::reject(); });
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(48, 176, 529, 145);
-    addLabel(GroupBox1, QStringLiteral("Label4"), QStringLiteral("Gebruikersnaam:"), 16, 32);
+    label =
+        addLabel(GroupBox1, QStringLiteral("Label4"), QStringLiteral("Gebruikers&naam:"), 16, 32);
     Gebruiker = addField(GroupBox1, QStringLiteral("Gebruiker"),
                          QStringLiteral("Loginnaam op de server"), 152, 32, 337);
-    addLabel(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Wachtwoord:"), 16, 88);
+    labelControl(*label, *Gebruiker);
+    label = addLabel(GroupBox1, QStringLiteral("Label5"), QStringLiteral("&Wachtwoord:"), 16, 88);
     Wachtwoord = addField(GroupBox1, QStringLiteral("Wachtwoord"),
                           QStringLiteral("Wachtwoord voor de server"), 152, 88, 337);
+    labelControl(*label, *Wachtwoord);
     Wachtwoord->setEchoMode(QLineEdit::Password);
     Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
@@ -153,8 +166,8 @@ void TForm2::createControls() {
     progressLabel_->setGeometry(144, 352, 120, buttonHeight);
 
     // The log-in fields come last, after OK.
-    const std::array<QWidget*, 9> tabOrder{Server,  Poort,   Antwoord,  btnZoeken, Inloggen,
-                                           btnTest, btnOk,   Gebruiker, Wachtwoord};
+    const std::array<QWidget*, 10> tabOrder{Server,  Poort, Antwoord,     btnZoeken, Inloggen,
+                                            btnTest, btnOk, btnAnnuleren, Gebruiker, Wachtwoord};
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -165,6 +178,28 @@ void TForm2::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         runGuarded([this] { FormActivate(); });
     }
+}
+
+// An OK button ends the dialog after its handler, even after a failed one.
+void TForm2::storeAndClose() {
+    runGuarded([this] { btnOkClick(); });
+    accept();
+}
+
+// Escape and the close box: what was typed is not thrown away without a question.
+void TForm2::reject() {
+    closeAskingToSave(
+        this, hasChanges(), [this] { storeAndClose(); }, [this] { QDialog::reject(); });
+}
+
+bool TForm2::hasChanges() const {
+    const Settings& settings = state_.settings;
+    const bool inloggen = Inloggen->isChecked();
+    return textOf(Server) != settings.smtpServernaam ||
+           textOf(Poort) != IntToStr(settings.smtpPoort) ||
+           textOf(Antwoord) != settings.smtpAntwoordadres || inloggen != settings.smtpInloggen ||
+           (inloggen && (textOf(Gebruiker) != settings.smtpGebruikersNaam ||
+                         textOf(Wachtwoord) != settings.smtpWachtwoord));
 }
 
 void TForm2::done(int result) {

@@ -18,9 +18,10 @@ struct AppState;
 class ProgressLabel;
 class Tdm;
 
-// The SMTP settings dialog: OK stores the fields as the settings, Test sends
-// a message to the reply address with the fields as they stand. Whenever it
-// closes, the shared SMTP client is set back to the stored settings.
+// The SMTP settings dialog: OK stores the fields as the settings, Annuleren
+// leaves them, Test sends a message to the reply address with the fields as
+// they stand. Whenever it closes, the shared SMTP client is set back to the
+// stored settings.
 class TForm2 final : public QDialog, private SmtpTestView {
     Q_OBJECT
 
@@ -30,7 +31,9 @@ public:
     // The test message as the last test filled it in.
     const MailMessage& testMessage() const { return Bericht; }
 
-    // Every way of closing (OK, the close box, Escape) ends here.
+    // Escape and the close box; with changes, they ask first.
+    void reject() override;
+    // Every way of closing (OK, Annuleren, the close box, Escape) ends here.
     void done(int result) override;
 
     // Where "Instellingen zoeken" asks beyond the table of providers.
@@ -44,6 +47,9 @@ private:
     void createControls();
     void setLoginGroup(bool ticked);
     void setLoginColours(bool ticked);
+    // The fields differ from the stored settings.
+    bool hasChanges() const;
+    void storeAndClose();
     void setTestButtonsEnabled(bool enabled) override;
     void setProgressText(const std::string& text) override;
 
@@ -64,6 +70,7 @@ private:
     QCheckBox* Inloggen;
     QPushButton* btnTest;
     QPushButton* btnOk;
+    QPushButton* btnAnnuleren;
     QGroupBox* GroupBox1;
     QLineEdit* Gebruiker;
     QLineEdit* Wachtwoord;

@@ -73,7 +73,7 @@ TEST(InformationDialogsTest, SettingsReminderCanOpenTheSettingsAndOkStaysTheDefa
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOK"));
     auto* open = dialog.findChild<QPushButton*>(QStringLiteral("btnInstellingen"));
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->text(), "Instellingen openen");
+    EXPECT_EQ(open->text(), "&Instellingen openen");
     EXPECT_TRUE(ok->isDefault());
     EXPECT_FALSE(open->isDefault());
 

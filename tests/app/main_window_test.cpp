@@ -198,6 +198,20 @@ TEST_F(MainWindowTest, EndingTheProgramClosesTheHelpWindow) {
     EXPECT_FALSE(helpWindow()->isVisible());
 }
 
+TEST_F(MainWindowTest, F1OpensTheHelpAndCtrlQEndsTheProgram) {
+    startWith(settingsWithThree);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    QTest::keyClick(&program.button("btnTrek"), Qt::Key_F1);
+    ASSERT_NE(helpWindow(), nullptr);
+    EXPECT_TRUE(helpWindow()->isVisible());
+
+    program.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    QTest::keyClick(&program.listView(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(program.window().isVisible());
+    EXPECT_FALSE(helpWindow()->isVisible());
+}
+
 TEST_F(MainWindowTest, AHintSaysWhereToAddParticipantsUntilThereAreThree) {
     startWith("[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
               "[Deelnemers]\nAantal=2\nNaam0=A\nEmail0=a@example.org\n"
@@ -276,7 +290,7 @@ TEST(SettingsReminderInTheProgramTest, ItsSecondButtonOpensTheSmtpSettings) {
     program.dialogs.expect([](QWidget& reminder) {
         auto* button = reminder.findChild<QPushButton*>(QStringLiteral("btnInstellingen"));
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), "Instellingen openen");
+        EXPECT_EQ(button->text(), "&Instellingen openen");
         QTest::mouseClick(button, Qt::LeftButton);
     });
     program.dialogs.expect([](QWidget& settings) {

@@ -86,6 +86,15 @@ protected:
 
     void clickOk() { QTest::mouseClick(&button("btnOk"), Qt::LeftButton); }
 
+    // The close box, answering "Nee" when the editor asks about its changes.
+    void closeDiscarding() {
+        test::ModalDialogDriver boxes;
+        boxes.expect([](QWidget& box) {
+            QTest::mouseClick(box.findChild<QPushButton*>("btnNee"), Qt::LeftButton);
+        });
+        dialog.close();
+    }
+
     QStatusBar& statusBar() { return *dialog.findChild<QStatusBar*>("StatusBar1"); }
 };
 
@@ -162,8 +171,8 @@ const KeyCase keyCases[] = {
      {1, 2}, 3, abc},
     {"CutWhileEditingEmptiesTheEditor", abc, {"=Ada", "Ctrl+X", "Down"},
      {"|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 1}, 3, abc},
-    {"PasteWhileEditingFillsTheEditor", abc, {"=Ada", "Ctrl+X", "=Bob", "Ctrl+V", "Down"},
-     {"Ada|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
+    {"PasteWhileEditingInsertsAtTheCursor", abc, {"=Ada", "Ctrl+X", "=Bob", "Ctrl+V", "Down"},
+     {"BobAda|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl"}, {0, 2}, 3, abc},
     {"BlankOnlyEntryRowCountsAsEmpty", abc, {"Ctrl+End", "=   ", "Tab", "=  ", "Up"},
      {"Anna|anna@x.nl", "Bert|bert@x.nl", "Cees|cees@x.nl", "   |  "}, {1, 3}, 3, abc},
     {"BlankOnlyAddressCountsAsEmpty", abc, {"Ctrl+End", "=Els", "Tab", "=   ", "Up", "Return"},
@@ -232,8 +241,8 @@ TEST_F(ParticipantsDialogTest, HasItsCaptionControlsAndTabOrder) {
     EXPECT_EQ(grid().columnWidth(1), 460);
     EXPECT_EQ(grid().rowHeight(98), 30);
     EXPECT_EQ(grid().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(button("btnTest").text(), "Test");
-    EXPECT_EQ(button("btnOk").text(), "OK");
+    EXPECT_EQ(button("btnTest").text(), "&Test");
+    EXPECT_EQ(button("btnOk").text(), "&OK");
     EXPECT_TRUE(button("btnOk").isDefault());
     EXPECT_EQ(QApplication::focusWidget(), &grid());
     // The grid keeps Tab for itself; from the buttons it goes round.
@@ -250,11 +259,11 @@ TEST_F(ParticipantsDialogTest, OpeningStartsAfreshAfterTheCloseBox) {
     ASSERT_EQ(current(), (Cell{0, 6}));
     ASSERT_EQ(dialog.participantRows(), 5);
     statusBar().showMessage(QStringLiteral("bezig"));
-    dialog.close();
+    closeDiscarding();
 
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
-    // Closing is no focus out: the additions are only in the grid.
+    // Closing without storing is no focus out: the additions are only in the grid.
     EXPECT_EQ(rowsOf(state.werkLijst), threeParticipants);
     EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
 
@@ -274,16 +283,6 @@ TEST_F(ParticipantsDialogTest, EnterAndTabNeverPressTheDefaultButton) {
     EXPECT_EQ(okClicks, 0);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(grid().holdsFocus());
-}
-
-TEST_F(ParticipantsDialogTest, GridKeysNeverReachTheSystemClipboard) {
-    QApplication::clipboard()->setText(QStringLiteral("klembord"));
-    open(threeParticipants);
-    run({"Ctrl+End", "Ctrl+V", "Shift+Ins", "=x", "Ctrl+V", "Shift+Ins", "Ctrl+Ins", "Ctrl+C",
-         "Tab", "Ctrl+C", "Ctrl+X", "Ctrl+V"});
-    EXPECT_EQ(gridRows().back(), "x|x");
-    EXPECT_EQ(dialog.cellBuffer(), "x");
-    EXPECT_EQ(QApplication::clipboard()->text(), "klembord");
 }
 
 TEST_F(ParticipantsDialogTest, WindowShortcutsDoNotStealTheGridKeys) {
@@ -320,7 +319,7 @@ TEST_F(ParticipantsDialogTest, ARefusedClickNeitherSelectsNorEditsTheCell) {
 TEST_F(ParticipantsDialogTest, SavedRowOutlivesTheOpening) {
     open(fourParticipants);
     run({"Down", "Shift+Del"});
-    dialog.close();
+    closeDiscarding();
     reopen();
     run({"Shift+Ins"});
     EXPECT_EQ(gridRows(), (Rows{"Bert|bert@x.nl", "Anna|anna@x.nl", "Bert|bert@x.nl",
@@ -382,23 +381,16 @@ TEST_F(ParticipantsDialogTest, OkAfterDeletingEveryoneStoresOnlyTheCount) {
     EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"), Rows{"Aantal=0"});
 }
 
-TEST_F(ParticipantsDialogTest, OkWithoutTheGridEverFocusedStoresTheOpeningCopy) {
+// Every opening gives the grid the focus, so OK stores the grid as it shows,
+// also when the last opening ended with the focus on OK.
+TEST_F(ParticipantsDialogTest, OkAfterReopeningStoresTheGridAsShown) {
     open(threeParticipants);
     clickOk();
-    for (DEELNEMER& deelnemer : state.deelnemerLijst) {
-        deelnemer.getrokkenNaam = "getrokken";
-        deelnemer.getrokkenEmail = "getrokken@x.nl";
-    }
-
     reopen();
-    EXPECT_EQ(QApplication::focusWidget(), &button("btnOk"));
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
     clickOk();
 
     EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);
-    for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
-        EXPECT_EQ(deelnemer.getrokkenNaam, "getrokken");
-        EXPECT_EQ(deelnemer.getrokkenEmail, "getrokken@x.nl");
-    }
     EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
 }
 
@@ -476,20 +468,21 @@ TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
         EXPECT_GE(grid().lastRow(), c.rijAantal + 1);
         run({"out"});
         EXPECT_EQ(static_cast<int>(state.werkLijst.size()), c.rijAantal);
-        dialog.close();
+        closeDiscarding();
     }
 }
 
 // The row buttons run the code of Shift+Insert and Shift+Delete: the same
 // steps give the same grid, current cell, rows and saved row either way, also
-// while a cell is being edited.
+// while a cell is being edited. (There Shift+Insert pastes the clipboard, as in
+// any text field, so it is pressed once the editing has ended.)
 TEST_F(ParticipantsDialogTest, RowButtonsDoWhatTheirKeysDo) {
     const std::vector<std::vector<std::string>> keySteps = {
         {"Down", "Shift+Del", "Ctrl+Home", "Shift+Ins"},
         {"Shift+Del", "Ctrl+End", "Shift+Ins", "Down"},
         {"Down", "Shift+Del", "Tab", "Ctrl+X", "Shift+Del", "Shift+Ins"},
-        {"Down", "=Bob", "Shift+Del", "=Ada", "Shift+Ins", "Return"},
-        {"Ctrl+End", "=Els", "Shift+Del", "Shift+Ins"},
+        {"Down", "=Bob", "Shift+Del", "=Ada", "Return", "Shift+Ins"},
+        {"Ctrl+End", "=Els", "Shift+Del", "Return", "Shift+Ins"},
         {"Down", "Tab", "Ctrl+X", "out", "@1,2", "Ctrl+V", "Shift+Del"},
     };
     // Each run on a dialog of its own, so that no saved row is left from before.
@@ -557,7 +550,7 @@ TEST_F(ParticipantsDialogTest, TheCountFollowsTheRowsAsTyped) {
     run({"Ctrl+V", "Return", "Ctrl+Home", "Shift+Del", "Shift+Del"});
     EXPECT_EQ(count(), "0 deelnemers");
 
-    dialog.close();
+    closeDiscarding();
     open(threeParticipants);
     EXPECT_EQ(count(), "3 deelnemers");
 }
@@ -644,9 +637,15 @@ TEST_F(ParticipantsDialogTest, TheQuestionDefaultsToNo) {
     EXPECT_TRUE(boxes.forgotten().empty());
 }
 
+// After the question, answered "Nee": nothing is stored.
 TEST_F(ParticipantsDialogTest, EscapeClosesTheEditorAsItsCloseBoxDoes) {
     open(threeParticipants);
+    test::ModalDialogDriver boxes;
+    boxes.expect([](QWidget& box) {
+        QTest::mouseClick(box.findChild<QPushButton*>("btnNee"), Qt::LeftButton);
+    });
     run({"Ctrl+End", "=Els", "Tab", "=els@x.nl", "Return", "Escape"});
+    EXPECT_EQ(boxes.shown(), std::vector<std::string>{"SaveChangesBox"});
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);

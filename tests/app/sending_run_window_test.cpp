@@ -148,7 +148,7 @@ TEST_F(SendingRunWindowTest, AnUnknownPlaceholderIsAskedAboutBeforeAnythingGoesO
 
 TEST_F(SendingRunWindowTest, TheDiagnosticModeLogsThePairsInstead) {
     startWith("[Debug]\nLogging=1\n");
-    EXPECT_EQ(program.button("btnStuur").text(), QStringLiteral("Briefels loggen"));
+    EXPECT_EQ(program.button("btnStuur").text(), QStringLiteral("Briefels &loggen"));
     send();
 
     EXPECT_EQ(log(), (Lines{"A trekt B", "B trekt C", "C trekt A"}));

@@ -75,6 +75,10 @@ struct Form {
     }
     void clickTest() { QTest::mouseClick(&btnTest, Qt::LeftButton); }
     void clickOk() { QTest::mouseClick(&btnOk, Qt::LeftButton); }
+    // Leaves without storing and without a question.
+    void cancel() {
+        QTest::mouseClick(&child<QPushButton>(dialog, "btnAnnuleren"), Qt::LeftButton);
+    }
     bool buttonsEnabled() const { return btnOk.isEnabled() && btnTest.isEnabled(); }
     bool buttonsDisabled() const { return !btnOk.isEnabled() && !btnTest.isEnabled(); }
 
@@ -146,23 +150,24 @@ TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
         bool arial;
     };
     const Place places[] = {
-        {"Label1", "Servernaam:", "", false, 8, 48, 0, true},
+        {"Label1", "&Servernaam:", "", false, 8, 48, 0, true},
         {"Server", "", "SMTP servernaam van ISP", false, 112, 48, 249, true},
-        {"Label2", "Poort:", "", false, 384, 48, 0, true},
+        {"Label2", "&Poort:", "", false, 384, 48, 0, true},
         {"Poort", "", "TCP/IP poort voor SMTP", false, 448, 48, 49, true},
         {"Label3", "(Standaard 25)", "", false, 504, 48, 0, true},
-        {"Label6", "Antwoordadres:", "", false, 8, 104, 0, true},
+        {"Label6", "&Antwoordadres:", "", false, 8, 104, 0, true},
         {"Antwoord", "", "E-mail adres voor onbestelbare post", false, 144, 104, 353, true},
-        {"btnZoeken", "Instellingen zoeken", "Server, poort en inloggen bij dit adres opzoeken",
+        {"btnZoeken", "Instellingen &zoeken", "Server, poort en inloggen bij dit adres opzoeken",
          false, 504, 104, 128, true},
-        {"Inloggen", "Gebruikersnaam en wachtwoord", "Speciale toegang tot de server", false, 48,
+        {"Inloggen", "&Gebruikersnaam en wachtwoord", "Speciale toegang tot de server", false, 48,
          152, 289, true},
-        {"btnTest", "Test", "Stuur een testberichtje", false, 56, 352, 75, true},
-        {"btnOk", "OK", "", false, 496, 352, 75, false},
+        {"btnTest", "&Test", "Stuur een testberichtje", false, 56, 352, 75, true},
+        {"btnOk", "&OK", "", false, 496, 352, 75, false},
+        {"btnAnnuleren", "Ann&uleren", "", false, 416, 352, 75, false},
         {"GroupBox1", "", "", false, 48, 176, 529, false},
-        {"Label4", "Gebruikersnaam:", "", true, 16, 32, 0, true},
+        {"Label4", "Gebruikers&naam:", "", true, 16, 32, 0, true},
         {"Gebruiker", "", "Loginnaam op de server", true, 152, 32, 337, true},
-        {"Label5", "Wachtwoord:", "", true, 16, 88, 0, true},
+        {"Label5", "&Wachtwoord:", "", true, 16, 88, 0, true},
         {"Wachtwoord", "", "Wachtwoord voor de server", true, 152, 88, 337, true},
     };
     withDialog([&](Form& form) {
@@ -189,7 +194,7 @@ TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
         EXPECT_TRUE(form.GroupBox1.title().isEmpty());
         EXPECT_TRUE(form.btnOk.isDefault());
         EXPECT_FALSE(form.btnTest.icon().isNull());
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -198,13 +203,13 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
         std::vector<std::string> order;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 11; ++i) {
             order.push_back(QApplication::focusWidget()->objectName().toStdString());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen", "btnTest",
-                                "btnOk", "Gebruiker", "Wachtwoord", "Server"}));
-        form.dialog.close();
+                                "btnOk", "btnAnnuleren", "Gebruiker", "Wachtwoord", "Server"}));
+        form.cancel();
     });
 }
 
@@ -234,7 +239,7 @@ TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer)
         EXPECT_EQ(Form::text(form.Wachtwoord), "");
         EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), inactiveBorder);
         EXPECT_EQ(form.Wachtwoord.palette().color(QPalette::Base), inactiveBorder);
-        form.dialog.close();
+        form.cancel();
     });
 
     // Stored without log-in: the box starts clear, so only the showing sets the group.
@@ -246,7 +251,7 @@ TEST_F(SmtpSettingsDialogTest, ShowingTakesTheStoredSettingsAndFocusesTheServer)
         EXPECT_EQ(form.Gebruiker.palette().color(QPalette::Base), inactiveBorder);
         QTest::keyClicks(&form.Gebruiker, "ander"); // a disabled field takes no typing
         EXPECT_EQ(Form::text(form.Gebruiker), "");
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -262,7 +267,7 @@ TEST_F(SmtpSettingsDialogTest, AfterTheTestTheFocusIsBackOnTheTestButton) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
         EXPECT_EQ(Form::text(form.Poort), std::to_string(server.port()));
         EXPECT_EQ(Form::text(form.Server), "127.0.0.1");
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -285,7 +290,7 @@ TEST_F(SmtpSettingsDialogTest, UnusedLogInFieldsStayReadableOnADarkTheme) {
             form.clickInloggen();
         }
         EXPECT_EQ(base(form.Gebruiker), lightUnused);
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -300,17 +305,30 @@ TEST_F(SmtpSettingsDialogTest, TickingTheBoxAgainShowsTheStoredLogInNotTheTypedO
         EXPECT_TRUE(form.GroupBox1.isEnabled());
         EXPECT_EQ(Form::text(form.Gebruiker), "sint");
         EXPECT_EQ(Form::text(form.Wachtwoord), password);
-        form.dialog.close();
+        form.cancel();
     });
 }
 
 TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStoredSettings) {
     start(storedLogin("sint", password));
     const std::string fileBefore = settingsFile();
-    // Closed with the close box, then with Escape.
-    const std::function<void(Form&)> closings[] = {
-        [](Form& form) { form.dialog.close(); },
-        [](Form& form) { QTest::keyClick(&form.Antwoord, Qt::Key_Escape); }};
+    const auto answerNee = [this] {
+        program->dialogs.expect([](QWidget& box) {
+            QTest::mouseClick(&child<QPushButton>(box, "btnNee"), Qt::LeftButton);
+        });
+    };
+    // Closed with the close box and with Escape, both answering "Nee" to the
+    // question about the changes, and with Annuleren.
+    const std::function<void(Form&)> closings[] = {[&](Form& form) {
+                                                       answerNee();
+                                                       form.dialog.close();
+                                                   },
+                                                   [&](Form& form) {
+                                                       answerNee();
+                                                       QTest::keyClick(&form.Antwoord,
+                                                                       Qt::Key_Escape);
+                                                   },
+                                                   [](Form& form) { form.cancel(); }};
     for (const auto& closeIt : closings) {
         withDialog([&](Form& form) {
             form.fill("andere.example.org", "2525", "ander@example.org");
@@ -336,7 +354,7 @@ TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStored
             EXPECT_TRUE(form.Inloggen.isChecked());
             EXPECT_EQ(Form::text(form.Gebruiker), "sint");
             EXPECT_EQ(Form::text(form.Wachtwoord), password);
-            form.dialog.close();
+            form.cancel();
         });
     }
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
@@ -400,7 +418,7 @@ TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) 
         EXPECT_FALSE(form.Inloggen.isChecked());
         EXPECT_EQ(advice.text().toStdString(),
                   "Outlook.com neemt geen wachtwoord aan: inloggen via de website van de provider");
-        form.dialog.close();
+        form.cancel();
     });
     EXPECT_EQ(settingsFile(), fileBefore);
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
@@ -512,7 +530,7 @@ TEST_F(SmtpSettingsDialogTest, TestRefusesAnEmptyReplyAddressFirstThenAnEmptySer
             EXPECT_EQ(client().Host, "niet.aangeraakt");
             EXPECT_TRUE(form.buttonsEnabled());
             EXPECT_EQ(dialog().testMessage().Recipients.Count(), 0u);
-            form.dialog.close();
+            form.cancel();
         });
         EXPECT_FALSE(std::filesystem::exists(program->state.files.logFile()));
     }
@@ -558,7 +576,7 @@ TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem
         EXPECT_EQ(client().Host, "127.0.0.1");
         EXPECT_EQ(client().Port, server.port());
         EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
-        form.dialog.close();
+        form.cancel();
     });
 
     const auto& received = server.waitForMessages(1);
@@ -608,7 +626,7 @@ TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
         EXPECT_EQ(logTexts(), fout);
         EXPECT_TRUE(form.buttonsEnabled());
         EXPECT_TRUE(form.dialog.isVisible());
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -628,7 +646,7 @@ TEST_F(SmtpSettingsDialogTest, TheTestShowsItsProgressBetweenTestAndOk) {
         form.clickTest();
         // Connect and send failed while it ran; the error report comes after it.
         EXPECT_EQ(shown, (Texts{"1 van 1", "1 van 1", ""}));
-        form.dialog.close();
+        form.cancel();
     });
 }
 
@@ -657,7 +675,7 @@ TEST_F(SmtpSettingsDialogTest, AFailedSendEndsTheSessionBeforeTheErrorReport) {
         EXPECT_EQ(logTexts(), Texts{"FOUT: Testbericht via 127.0.0.1 naar sint@example.org "
                                     "is NIET gestuurd"});
         EXPECT_TRUE(form.buttonsEnabled());
-        form.dialog.close();
+        form.cancel();
     });
     EXPECT_TRUE(server.messages().empty());
 }
@@ -680,7 +698,7 @@ TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
         EXPECT_EQ(program->messages.texts(),
                   Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
         EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
-        form.dialog.close();
+        form.cancel();
     });
     const test::ReceivedMessage& message = server.waitForMessages(1).front();
     EXPECT_TRUE(message.tls);
@@ -713,7 +731,7 @@ TEST_F(SmtpSettingsDialogTest, ALogFileThatCannotBeOpenedStopsTheTestBeforeAnyth
         EXPECT_TRUE(buttonsEnabledAtError);
         EXPECT_TRUE(form.buttonsEnabled());
         EXPECT_EQ(client().Host, "smtp.example.org");
-        form.dialog.close();
+        form.cancel();
     });
     EXPECT_EQ(server.connectionCount(), 0u);
 }

@@ -73,29 +73,29 @@ TEST_P(StartUpTest, LoadsTheFileAndSetsUpTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpTest,
     ::testing::Values(
-        StartUpCase{"NoSettingsFile", std::nullopt, true, false, "Stuur briefels", {}},
+        StartUpCase{"NoSettingsFile", std::nullopt, true, false, "&Stuur briefels", {}},
         // Blanks around a value are no part of it, as with the Windows profile functions.
         StartUpCase{"ServerNameOfBlanksIsNone",
                     "[Smtp]\nServernaam=   \nAntwoordadres=sint@example.org\n" +
                         participants(three),
-                    true, true, "Stuur briefels", three},
+                    true, true, "&Stuur briefels", three},
         StartUpCase{"ReplyAddressMissing",
                     "[Smtp]\nServernaam=smtp.example.org\n" + participants(three), true, true,
-                    "Stuur briefels", three},
+                    "&Stuur briefels", three},
         StartUpCase{"EmptyReplyAddress",
                     "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=\n" + participants(three),
-                    true, true, "Stuur briefels", three},
+                    true, true, "&Stuur briefels", three},
         StartUpCase{"DiagnosticMode", completeSmtp + "[Debug]\nLogging=1\n" + participants(three),
-                    false, true, "Briefels loggen", three},
+                    false, true, "Briefels &loggen", three},
         StartUpCase{"TwoParticipantsCannotDraw", completeSmtp + participants(two), false, false,
-                    "Stuur briefels", two},
+                    "&Stuur briefels", two},
         StartUpCase{"IncompleteParticipantsAreSkipped",
                     completeSmtp + "[Deelnemers]\nAantal=4\n"
                                    "Naam0=Jan\nEmail0=jan@example.org\n"
                                    "Naam1=Kees\nEmail1=\n"
                                    "Naam2=Zoë\nEmail2=zoe@example.org\n"
                                    "Naam3=Piet\nEmail3=piet@example.org\n",
-                    false, true, "Stuur briefels", three}),
+                    false, true, "&Stuur briefels", three}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(StartUpDefaultsTest, WithoutASettingsFileEverySettingHasItsDefault) {

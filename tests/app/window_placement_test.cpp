@@ -60,8 +60,10 @@ protected:
 
 TEST_F(WindowSizesTest, DialogsKeepTheirDesignedSize) {
     const std::pair<const char*, QSize> designed[] = {
-        {"Form2", {640, 445}}, {"Form3", {768, 640}},    {"Form4", {640, 445}},
-        {"Form5", {640, 445}}, {"AboutBox", {367, 262}},
+        {"Form2", {640, 445}},
+        {"Form4", {640, 445}},
+        {"Form5", {640, 445}},
+        {"AboutBox", {367, 262}},
     };
     for (const auto& [name, size] : designed) {
         SCOPED_TRACE(name);
@@ -70,6 +72,25 @@ TEST_F(WindowSizesTest, DialogsKeepTheirDesignedSize) {
         EXPECT_EQ(window.minimumSize(), size);
         EXPECT_EQ(window.maximumSize(), size);
     }
+}
+
+// The participants editor gives up grid rows on a low screen, down to three,
+// and never grows past its designed size.
+TEST_F(WindowSizesTest, TheEditorsGridShrinksAndItsButtonsStayBelowIt) {
+    QWidget& editor = dialog("Form3");
+    EXPECT_EQ(editor.size(), QSize(768, 640));
+    EXPECT_EQ(editor.maximumSize(), QSize(768, 640));
+    EXPECT_EQ(editor.minimumSize(), QSize(768, 640 - 385 + 120));
+    editor.resize(768, 500);
+    editor.show();
+    const auto at = [&editor](const char* name) {
+        return editor.findChild<QWidget*>(QString::fromUtf8(name))->geometry();
+    };
+    EXPECT_EQ(at("Grid1"), QRect(8, 72, 728, 245));
+    EXPECT_EQ(at("btnRijInvoegen").top(), 466 - 140);
+    EXPECT_EQ(at("btnTest"), QRect(40, 536 - 140, 75, 25));
+    EXPECT_EQ(at("btnOk"), QRect(640, 536 - 140, 75, 25));
+    editor.hide();
 }
 
 TEST_F(WindowSizesTest, TheListFollowsTheMainWindowAndTheButtonsStayBelowIt) {

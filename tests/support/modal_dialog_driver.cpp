@@ -98,9 +98,11 @@ void ModalDialogDriver::poll() {
     steps_.pop_front();
 }
 
+// done(), not reject(): a window that asks before it throws work away would
+// ask the watchdog, and its question be closed again, for ever.
 void ModalDialogDriver::close(QWidget& dialog) {
     if (auto* box = qobject_cast<QDialog*>(&dialog)) {
-        box->reject();
+        box->done(QDialog::Rejected);
     } else {
         dialog.close();
     }

@@ -3,6 +3,7 @@
 #include "participants_grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
@@ -50,8 +51,11 @@ void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
     }
 }
 
+// Each test starts from an empty clipboard: what an earlier test copied must not paste here.
 ParticipantsEditorFixture::ParticipantsEditorFixture()
-    : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {}
+    : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {
+    QApplication::clipboard()->clear();
+}
 
 ParticipantsEditorFixture::~ParticipantsEditorFixture() {
     dialog.hide();
