@@ -266,6 +266,7 @@ bool TForm3::insertSavedRow() {
     takeInEntryRow();
     Grid1->setCell(0, r, bewaardeRij.naam);
     Grid1->setCell(1, r, bewaardeRij.email);
+    setWensen(r, bewaardeRij.wensen);
     return true;
 }
 
@@ -277,7 +278,7 @@ bool TForm3::deleteRow() {
         return false;
     }
     if (filled(0, r) && filled(1, r)) {
-        bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r))};
+        bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r)), wensen(r)};
     }
     for (int a = r; a <= rijAantal; ++a) {
         copyRow(a + 1, a);
@@ -320,6 +321,7 @@ void TForm3::Grid1Exit() {
         std::string email = Trim(Grid1->cell(1, row));
         if (!naam.empty() && !email.empty()) {
             state_.werkLijst.emplace_back(std::move(naam), std::move(email));
+            state_.werkLijst.back().wensen = wensen(row);
         }
     }
     rijAantal = static_cast<int>(state_.werkLijst.size());
@@ -368,6 +370,7 @@ void TForm3::fillGrid() {
     for (const DEELNEMER& deelnemer : state_.werkLijst) {
         Grid1->setCell(0, row, deelnemer.naam);
         Grid1->setCell(1, row, deelnemer.email);
+        setWensen(row, deelnemer.wensen);
         ++row;
     }
     showParticipantCount();
@@ -387,6 +390,15 @@ void TForm3::takeInEntryRow() {
 void TForm3::copyRow(int from, int to) {
     Grid1->setCell(0, to, Grid1->cell(0, from));
     Grid1->setCell(1, to, Grid1->cell(1, from));
+    Grid1->setRowData(to, Grid1->rowData(from));
+}
+
+Verlanglijstje TForm3::wensen(int row) const {
+    return wensenUit(Grid1->rowData(row).toString().toStdString());
+}
+
+void TForm3::setWensen(int row, const Verlanglijstje& wensen) {
+    Grid1->setRowData(row, QString::fromStdString(wensenRegel(wensen)));
 }
 
 void TForm3::setStatusText(const std::string& text) {

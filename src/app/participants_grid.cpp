@@ -210,6 +210,20 @@ void ParticipantsGrid::setCell(int col, int row, const std::string& text) {
     }
 }
 
+QVariant ParticipantsGrid::rowData(int row) const {
+    const QTableWidgetItem* cellItem = item(row - 1, 0);
+    return cellItem != nullptr ? cellItem->data(Qt::UserRole) : QVariant();
+}
+
+void ParticipantsGrid::setRowData(int row, const QVariant& value) {
+    QTableWidgetItem* cellItem = item(row - 1, 0);
+    if (cellItem == nullptr) {
+        cellItem = new QTableWidgetItem;
+        setItem(row - 1, 0, cellItem);
+    }
+    cellItem->setData(Qt::UserRole, value);
+}
+
 void ParticipantsGrid::clearCells(int lastRow) {
     if (QWidget* editor = openEditor()) {
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);

@@ -5,6 +5,7 @@
 #include "exception.h"
 #include "files/ini_file.h"
 #include "text_helpers.h"
+#include "wish_list.h"
 
 namespace briefels {
 
@@ -23,6 +24,15 @@ bool storable(std::string_view password) {
         }
     }
     return true;
+}
+
+BerichtInstellingen readMessageSettings(const INIFILE& ini) {
+    BerichtInstellingen bericht;
+    bericht.onderwerp = ini.ReadString("Bericht", "Onderwerp", "");
+    bericht.datum = ini.ReadString("Bericht", "Datum", "");
+    bericht.bedrag = ini.ReadString("Bericht", "Bedrag", "");
+    bericht.geenWensen = ini.ReadString("Bericht", "GeenWensen", std::string(standaardGeenWensen));
+    return bericht;
 }
 
 } // namespace
@@ -52,6 +62,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     }
     s.debugLogging = ini.ReadBool("Debug", "Logging", false);
     observer.debugLoggingLoaded(s.debugLogging);
+    s.bericht = readMessageSettings(ini);
 
     const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
     for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
@@ -60,6 +71,8 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
         std::string email = ini.ReadString("Deelnemers", "Email" + index, "");
         if (!naam.empty() && !email.empty()) {
             state.deelnemerLijst.emplace_back(std::move(naam), std::move(email));
+            state.deelnemerLijst.back().wensen =
+                wensenUit(ini.ReadString("Deelnemers", "Wensen" + index, ""));
             observer.participantLoaded(state.deelnemerLijst.back());
         }
     }
@@ -91,7 +104,20 @@ void storeParticipants(const AppState& state) {
         const std::string index = IntToStr(static_cast<long long>(i));
         ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
         ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
+        if (!deelnemer.wensen.empty()) {
+            ini.WriteString("Deelnemers", "Wensen" + index, wensenRegel(deelnemer.wensen));
+        }
     }
+    ini.UpdateFile();
+}
+
+void storeMessageSettings(const AppState& state) {
+    const BerichtInstellingen& bericht = state.settings.bericht;
+    INIFILE ini(state.files.settingsFile());
+    ini.WriteString("Bericht", "Onderwerp", bericht.onderwerp);
+    ini.WriteString("Bericht", "Datum", bericht.datum);
+    ini.WriteString("Bericht", "Bedrag", bericht.bedrag);
+    ini.WriteString("Bericht", "GeenWensen", bericht.geenWensen);
     ini.UpdateFile();
 }
 

@@ -71,7 +71,7 @@ TEST_F(SettingsTest, LoadsParticipantsInOrderAndSkipsIncompleteOnes) {
 }
 
 TEST_F(SettingsTest, UserAndPasswordAreOnlyReadWithLogInOn) {
-    state.settings = {"mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false};
+    state.settings = {"mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false, {}};
     storeSmtpSettings(state);
     state.settings = {};
     load();
@@ -128,6 +128,44 @@ TEST_F(SettingsTest, StoringParticipantsRebuildsTheirSectionOnly) {
     load();
     EXPECT_TRUE(state.settings.debugLogging); // set by hand, kept by every store
     EXPECT_EQ(state.deelnemersAantal, 2);
+}
+
+TEST_F(SettingsTest, MessageSettingsAndWishListsRoundTrip) {
+    load();
+    EXPECT_EQ(state.settings.bericht.onderwerp, "");
+    EXPECT_EQ(state.settings.bericht.datum, "");
+    EXPECT_EQ(state.settings.bericht.bedrag, "");
+    EXPECT_EQ(state.settings.bericht.geenWensen, "Geen verlanglijstje opgegeven.");
+
+    state.deelnemerLijst.clear();
+    test::writeFile(iniFile(), "[Bericht]\nOnderwerp=Lootjes\nDatum=zaterdag 5 december\n"
+                               "Bedrag=€ 15\nGeenWensen=\n"
+                               "[Deelnemers]\nAantal=2\n"
+                               "Naam0=Jan\nEmail0=jan@x\nWensen0=boek | sjaal\n"
+                               "Naam1=Zoë\nEmail1=zoe@x\n");
+    load();
+    const BerichtInstellingen& bericht = state.settings.bericht;
+    EXPECT_EQ(bericht.onderwerp, "Lootjes");
+    EXPECT_EQ(bericht.datum, "zaterdag 5 december");
+    EXPECT_EQ(bericht.bedrag, "€ 15");
+    EXPECT_EQ(bericht.geenWensen, ""); // given empty: nothing
+    ASSERT_EQ(state.deelnemerLijst.size(), 2u);
+    EXPECT_EQ(state.deelnemerLijst[0].wensen, (Lines{"boek", "sjaal"}));
+    EXPECT_TRUE(state.deelnemerLijst[1].wensen.empty());
+
+    state.deelnemerLijst[1].wensen = {"één | twee", "drie"};
+    state.settings.bericht.geenWensen = "Nog niets";
+    storeParticipants(state);
+    storeMessageSettings(state);
+    EXPECT_EQ(test::readFile(iniFile()), "[Bericht]\nOnderwerp=Lootjes\nDatum=zaterdag 5 december\n"
+                                         "Bedrag=€ 15\nGeenWensen=Nog niets\n"
+                                         "[Deelnemers]\nAantal=2\n"
+                                         "Naam0=Jan\nEmail0=jan@x\nWensen0=boek | sjaal\n"
+                                         "Naam1=Zoë\nEmail1=zoe@x\nWensen1=één | twee | drie\n");
+    state.deelnemerLijst.clear();
+    load();
+    EXPECT_EQ(state.deelnemerLijst[1].wensen, (Lines{"één", "twee", "drie"}));
+    EXPECT_EQ(state.settings.bericht.geenWensen, "Nog niets");
 }
 
 TEST_F(SettingsTest, OnlyTheStoredNumberOfParticipantsIsRead) {
