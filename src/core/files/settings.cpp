@@ -2,7 +2,6 @@
 
 #include "app_state.h"
 #include "draw/exclusions.h"
-#include "exception.h"
 #include "files/ini_file.h"
 #include "text_helpers.h"
 #include "wish_list.h"
@@ -14,17 +13,7 @@ namespace {
 // Not a secret: it only keeps the password from being read at a glance.
 constexpr char scramblingByte = 0x17;
 
-// A password byte that would scramble into a zero byte or a line break, which
-// the file cannot hold.
-bool storable(std::string_view password) {
-    for (const char c : password) {
-        const char stored = char(c ^ scramblingByte);
-        if (stored == '\0' || stored == '\n' || stored == '\r') {
-            return false;
-        }
-    }
-    return true;
-}
+const std::string passwordName = "Wachtwoord";
 
 BerichtInstellingen readMessageSettings(const INIFILE& ini) {
     BerichtInstellingen bericht;
@@ -53,9 +42,11 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     s.smtpPoort = ini.ReadInteger("Smtp", "Poort", 25);
     s.smtpAntwoordadres = ini.ReadString("Smtp", "Antwoordadres", "");
     s.smtpInloggen = ini.ReadBool("Smtp", "Inloggen", false);
+    const StoredSecret password = SecretStore(ini.FileName()).read(ini, passwordName);
+    s.wachtwoordPlek = password.place;
     if (s.smtpInloggen) {
         s.smtpGebruikersNaam = ini.ReadString("Smtp", "GebruikersNaam", "");
-        s.smtpWachtwoord = scramblePassword(ini.ReadString("Smtp", "Wachtwoord", ""));
+        s.smtpWachtwoord = password.secret;
     } else {
         s.smtpGebruikersNaam.clear();
         s.smtpWachtwoord.clear();
@@ -80,19 +71,17 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     state.uitsluitingen = readExclusions(ini);
 }
 
-void storeSmtpSettings(const AppState& state) {
-    const Settings& s = state.settings;
-    if (!storable(s.smtpWachtwoord)) {
-        throw Exception("Het wachtwoord bevat een stuurteken en kan niet worden opgeslagen");
-    }
+void storeSmtpSettings(AppState& state) {
+    Settings& s = state.settings;
     INIFILE ini(state.files.settingsFile());
     ini.WriteString("Smtp", "Servernaam", s.smtpServernaam);
     ini.WriteInteger("Smtp", "Poort", s.smtpPoort);
     ini.WriteString("Smtp", "Antwoordadres", s.smtpAntwoordadres);
     ini.WriteBool("Smtp", "Inloggen", s.smtpInloggen);
     ini.WriteString("Smtp", "GebruikersNaam", s.smtpGebruikersNaam);
-    ini.WriteString("Smtp", "Wachtwoord", scramblePassword(s.smtpWachtwoord));
+    const SecretPlace place = SecretStore(ini.FileName()).keep(ini, passwordName, s.smtpWachtwoord);
     ini.UpdateFile();
+    s.wachtwoordPlek = place;
 }
 
 void storeParticipants(const AppState& state) {

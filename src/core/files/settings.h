@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/secret_store.h"
 #include "participant.h"
 
 #include <string>
@@ -32,6 +33,7 @@ struct Settings {
     std::string smtpWachtwoord; // in clear in memory only
     bool debugLogging = false;
     BerichtInstellingen bericht;
+    SecretPlace wachtwoordPlek = SecretPlace::SettingsFile; // where the password is kept
 };
 
 // Lets the main window do its own work at two moments of the loading.
@@ -49,8 +51,9 @@ public:
 // participant list; sets the participant count and reads the exclusions.
 void loadSettings(AppState& state, SettingsLoadObserver& observer);
 
-// Writes the Smtp section from the settings in memory.
-void storeSmtpSettings(const AppState& state);
+// Writes the Smtp section from the settings in memory; the password goes to
+// the keyring where there is one (wachtwoordPlek says where it went).
+void storeSmtpSettings(AppState& state);
 
 // Rebuilds the Deelnemers section from the participant list, wish lists
 // included.
