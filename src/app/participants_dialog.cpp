@@ -4,10 +4,12 @@
 #include "confirm_box.h"
 #include "data_module.h"
 #include "error_report.h"
+#include "exception.h"
 #include "files/settings.h"
 #include "guidance_texts.h"
 #include "import/participant_import.h"
 #include "mail/address_check.h"
+#include "mail/blocking_call.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "progress_label.h"
@@ -346,10 +348,18 @@ void TForm3::btnImportClick() {
     if (fileName.empty()) {
         return;
     }
-    const ParticipantImport result = importParticipants(fileName, state_.werkLijst);
+    ParticipantImport result;
+    try {
+        // A large or slow file is read while the window paints and takes no input.
+        runBlocking([&] { result = importParticipants(fileName, state_.werkLijst); });
+    } catch (const ImportError& error) {
+        ShowMessage(error.what());
+        throw Exception("Kan invoerbestand niet lezen");
+    }
     if (!result.deelnemers.empty()) {
-        state_.werkLijst.insert(state_.werkLijst.end(), result.deelnemers.begin(),
-                                result.deelnemers.end());
+        for (ImportedParticipant& deelnemer : result.deelnemers) {
+            state_.werkLijst.emplace_back(std::move(deelnemer.naam), std::move(deelnemer.email));
+        }
         fillGrid();
         Grid1->setCurrentCellUnchecked(0, rijAantal + 1);
     }

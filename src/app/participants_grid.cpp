@@ -1,5 +1,7 @@
 #include "participants_grid.h"
 
+#include "files/ini_file.h"
+
 #include <utility>
 
 #include <QApplication>
@@ -137,6 +139,8 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            // No longer than the settings file reads back.
+            line->setMaxLength(static_cast<int>(maxStoredValueLength));
             connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::typedTextChanged);
         }
         return editor;

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -672,6 +673,15 @@ TEST(ParticipantsEditorInTheProgramTest, ParticipantsTypedAndConfirmedReachTheMa
     EXPECT_EQ(program.state.deelnemersAantal, 3);
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
     EXPECT_EQ(sectionLines(program.state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
+}
+
+// A longer name or address would not read back whole from the settings file.
+TEST_F(ParticipantsDialogTest, ACellTakesNoMoreThanTheSettingsFileReadsBack) {
+    open({"Anna|anna@x.nl"});
+    run({"Ctrl+End", "=" + std::string(2050, 'x')});
+    const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().size(), 2047);
 }
 
 } // namespace

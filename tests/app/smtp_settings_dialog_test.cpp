@@ -359,9 +359,10 @@ TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedAndSetsTheClient) {
     EXPECT_TRUE(settings().smtpInloggen);
     EXPECT_EQ(settings().smtpGebruikersNaam, " sint ");
     EXPECT_EQ(settings().smtpWachtwoord, password);
-    EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=  mail.example.org \n"
-                              "Poort=465\nAntwoordadres= sint@example.org  \nInloggen=1\n"
-                              "GebruikersNaam= sint \nWachtwoord=" +
+    // In quotes, so the blanks read back: a read drops the blanks around a value.
+    EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=\"  mail.example.org \"\n"
+                              "Poort=465\nAntwoordadres=\" sint@example.org  \"\nInloggen=1\n"
+                              "GebruikersNaam=\" sint \"\nWachtwoord=" +
                                   scramblePassword(password) + "\n");
     EXPECT_EQ(settingsFile().find(password), std::string::npos);
     EXPECT_EQ(client().Host, "  mail.example.org ");

@@ -99,7 +99,8 @@ std::string SecretStore::keyringKey(const std::string& name) const {
 }
 
 StoredSecret SecretStore::read(const INIFILE& ini, const std::string& name) const {
-    const std::string inFile = ini.ReadString(section, name, "");
+    // Scrambled bytes are no text: they are read as they are.
+    const std::string inFile = ini.ReadBytes(section, name);
     if (!inFile.empty()) {
         return {scramblePassword(inFile), SecretPlace::SettingsFile};
     }

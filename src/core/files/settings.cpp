@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "draw/exclusions.h"
+#include "exception.h"
 #include "files/ini_file.h"
 #include "text_helpers.h"
 #include "wish_list.h"
@@ -85,6 +86,23 @@ void storeSmtpSettings(AppState& state) {
 }
 
 void storeParticipants(const AppState& state) {
+    // Checked before anything is written: a longer value would read back cut.
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
+        std::string why;
+        if (deelnemer.naam.size() > maxStoredValueLength) {
+            why = "de naam is" + longer + "kan";
+        } else if (deelnemer.email.size() > maxStoredValueLength) {
+            why = "het e-mailadres is" + longer + "kan";
+        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
+            why = "de wensen zijn samen" + longer + "kunnen";
+        }
+        if (!why.empty()) {
+            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
+                            " niet worden opgeslagen");
+        }
+    }
     INIFILE ini(state.files.settingsFile());
     ini.EraseSection("Deelnemers");
     ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
