@@ -126,8 +126,7 @@ void WishListsDialog::btnOkClick() {
         state_.deelnemerLijst.at(std::size_t(i)).wensen = wensenUit(texts_[i].toStdString());
     }
     state_.settings.bericht.geenWensen = GeenWensen->text().toStdString();
-    storeParticipants(state_);
-    storeMessageSettings(state_);
+    storeWishLists(state_);
     accept();
 }
 

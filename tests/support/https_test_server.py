@@ -55,7 +55,9 @@ def main():
     context.load_cert_chain(args.certificate, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("PORT", server.server_address[1], flush=True)
+    # One write, so that the reader never sees half the line.
+    sys.stdout.write(f"PORT {server.server_address[1]}\n")
+    sys.stdout.flush()
     sys.stdin.read()
     server.shutdown()
 

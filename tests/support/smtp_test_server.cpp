@@ -125,6 +125,9 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
              << QString::fromStdString(options.user) << "--password"
              << QString::fromStdString(options.password);
     }
+    if (!options.introspectionUrl.empty()) {
+        args << "--introspection-url" << QString::fromStdString(options.introspectionUrl);
+    }
     if (options.authWithoutTls) {
         args << "--auth-without-tls";
     }

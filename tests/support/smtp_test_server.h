@@ -22,7 +22,8 @@ struct SmtpServerOptions {
     Tls tls = Tls::None;
     bool auth = false;           // offers AUTH, over TLS only
     bool authWithoutTls = false; // offers AUTH on a connection without TLS too
-    std::string mechanisms = "LOGIN,PLAIN";
+    std::string mechanisms = "LOGIN,PLAIN"; // or XOAUTH2, OAUTHBEARER
+    std::string introspectionUrl;           // checks the tokens of those two
     std::string user; // the one log-in accepted
     std::string password;
     std::string rejectRecipient; // answered with 550

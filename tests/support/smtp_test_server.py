@@ -9,7 +9,9 @@ certificate of its own (expired, or for another host) it first prints
 "TRUST <file>", the certificate a client is to trust. A fault (--fault) makes
 it misbehave in one of the ways real servers and networks do. Events are printed
 before the server answers, so a client that got its answer finds the event
-already written. The server ends when its standard input closes.
+already written. With XOAUTH2 or OAUTHBEARER among --mechanisms it takes
+OAuth2 access tokens and checks them at --introspection-url. The server ends
+when its standard input closes.
 """
 
 import argparse
@@ -27,8 +29,10 @@ import sys
 import logging
 import threading
 import time
+import urllib.parse
+import urllib.request
 
-from aiosmtpd.smtp import SMTP, AuthResult
+from aiosmtpd.smtp import SMTP, AuthResult, MISSING
 
 
 def emit(*words):
@@ -256,6 +260,61 @@ class RecordingSMTP(SMTP):
         await super().smtp_QUIT(arg)
 
 
+class BearerSMTP(RecordingSMTP):
+    """Takes OAuth2 access tokens as a provider's server does (XOAUTH2 and
+    OAUTHBEARER): the token is checked at the authorization server's
+    introspection endpoint and must belong to the user who logs in."""
+
+    async def auth_XOAUTH2(self, _, args):
+        # "user=<address>^Aauth=Bearer <token>^A^A"
+        return await self.bearer_login("XOAUTH2", args, lambda fields: (
+            fields.get("user", ""), fields.get("auth", "")))
+
+    async def auth_OAUTHBEARER(self, _, args):
+        # "n,a=<address>,^Ahost=…^Aport=…^Aauth=Bearer <token>^A^A" (RFC 7628)
+        def parse(fields):
+            header = fields.get("", "").split(",")
+            user = next((p[2:] for p in header if p.startswith("a=")), "")
+            return user, fields.get("auth", "")
+        return await self.bearer_login("OAUTHBEARER", args, parse)
+
+    async def bearer_login(self, mechanism, args, parse):
+        if len(args) > 1:
+            blob = base64.b64decode(args[1])
+        else:
+            blob = await self.challenge_auth("")
+            if blob is MISSING:
+                return AuthResult(success=False, handled=True)
+        fields = {}
+        for part in blob.decode("utf-8", "replace").split("\x01"):
+            key, _, value = part.partition("=") if not part.startswith("n,") else ("", "", part)
+            fields.setdefault(key, value)
+        user, auth = parse(fields)
+        token = auth[len("Bearer "):] if auth.startswith("Bearer ") else ""
+        owner = introspect(self.options.introspection_url, token)
+        accepted = token != "" and owner == user
+        emit("LOGIN", "ok" if accepted else "refused", mechanism)
+        if accepted:
+            self.session.login_name = user
+            return AuthResult(success=True, auth_data=None)
+        # As Gmail and Dovecot: the error as a challenge, then 535 once the
+        # client has answered it.
+        error = json.dumps({"status": "401", "schemes": "bearer"})
+        if await self.challenge_auth(error) is MISSING:
+            return AuthResult(success=False, handled=True)
+        return AuthResult(success=False, handled=False,
+                          message="535 5.7.8 Authentication failed")
+
+
+def introspect(url, token):
+    """The user a token belongs to, or None."""
+    request = urllib.request.Request(
+        url, data=urllib.parse.urlencode({"token": token}).encode("ascii"), method="POST")
+    with urllib.request.urlopen(request, timeout=5) as answer:
+        body = json.load(answer)
+    return body.get("username") if body.get("active") == "true" else None
+
+
 class Mute(asyncio.Protocol):
     """Takes the connection and never says a word, or only a refusal, or
     drips a greeting one byte a second."""
@@ -345,7 +404,10 @@ def main():
     parser.add_argument("--auth", action="store_true", help="offer AUTH")
     parser.add_argument("--auth-without-tls", action="store_true",
                         help="offer AUTH on a connection without TLS too")
-    parser.add_argument("--mechanisms", default="LOGIN,PLAIN")
+    parser.add_argument("--mechanisms", default="LOGIN,PLAIN",
+                        help="of LOGIN, PLAIN, XOAUTH2 and OAUTHBEARER")
+    parser.add_argument("--introspection-url", default="",
+                        help="where XOAUTH2 and OAUTHBEARER tokens are checked")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--reject-recipient", default="")
@@ -386,13 +448,14 @@ def main():
             return Mute(b"421 4.3.2 Even geen dienst\r\n")
         if options.fault == "drip-greeting":
             return Mute(b"220 smtp.test ESMTP\r\n", drip=True)
-        return RecordingSMTP(
+        return BearerSMTP(
             handler, options, implicit,
             hostname="smtp.test", loop=loop, enable_SMTPUTF8=True,
             tls_context=tls_context(options) if options.tls == "starttls" else None,
             authenticator=authenticator(options),
             auth_require_tls=not (implicit or options.auth_without_tls),
-            auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN") if m not in offered],
+            auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN", "XOAUTH2", "OAUTHBEARER")
+                                    if m not in offered],
         )
 
     server = loop.run_until_complete(loop.create_server(

@@ -25,6 +25,48 @@ BerichtInstellingen readMessageSettings(const INIFILE& ini) {
     return bericht;
 }
 
+// Checked before anything is written: a longer value would read back cut.
+void checkParticipantLengths(const AppState& state) {
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
+        std::string why;
+        if (deelnemer.naam.size() > maxStoredValueLength) {
+            why = "de naam is" + longer + "kan";
+        } else if (deelnemer.email.size() > maxStoredValueLength) {
+            why = "het e-mailadres is" + longer + "kan";
+        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
+            why = "de wensen zijn samen" + longer + "kunnen";
+        }
+        if (!why.empty()) {
+            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
+                            " niet worden opgeslagen");
+        }
+    }
+}
+
+void writeParticipants(INIFILE& ini, const AppState& state) {
+    ini.EraseSection("Deelnemers");
+    ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const std::string index = IntToStr(static_cast<long long>(i));
+        ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
+        ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
+        if (!deelnemer.wensen.empty()) {
+            ini.WriteString("Deelnemers", "Wensen" + index, wensenRegel(deelnemer.wensen));
+        }
+    }
+}
+
+void writeMessageSettings(INIFILE& ini, const AppState& state) {
+    const BerichtInstellingen& bericht = state.settings.bericht;
+    ini.WriteString("Bericht", "Onderwerp", bericht.onderwerp);
+    ini.WriteString("Bericht", "Datum", bericht.datum);
+    ini.WriteString("Bericht", "Bedrag", bericht.bedrag);
+    ini.WriteString("Bericht", "GeenWensen", bericht.geenWensen);
+}
+
 } // namespace
 
 std::string scramblePassword(std::string_view text) {
@@ -86,45 +128,23 @@ void storeSmtpSettings(AppState& state) {
 }
 
 void storeParticipants(const AppState& state) {
-    // Checked before anything is written: a longer value would read back cut.
-    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
-        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
-        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
-        std::string why;
-        if (deelnemer.naam.size() > maxStoredValueLength) {
-            why = "de naam is" + longer + "kan";
-        } else if (deelnemer.email.size() > maxStoredValueLength) {
-            why = "het e-mailadres is" + longer + "kan";
-        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
-            why = "de wensen zijn samen" + longer + "kunnen";
-        }
-        if (!why.empty()) {
-            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
-                            " niet worden opgeslagen");
-        }
-    }
+    checkParticipantLengths(state);
     INIFILE ini(state.files.settingsFile());
-    ini.EraseSection("Deelnemers");
-    ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
-    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
-        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
-        const std::string index = IntToStr(static_cast<long long>(i));
-        ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
-        ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
-        if (!deelnemer.wensen.empty()) {
-            ini.WriteString("Deelnemers", "Wensen" + index, wensenRegel(deelnemer.wensen));
-        }
-    }
+    writeParticipants(ini, state);
     ini.UpdateFile();
 }
 
 void storeMessageSettings(const AppState& state) {
-    const BerichtInstellingen& bericht = state.settings.bericht;
     INIFILE ini(state.files.settingsFile());
-    ini.WriteString("Bericht", "Onderwerp", bericht.onderwerp);
-    ini.WriteString("Bericht", "Datum", bericht.datum);
-    ini.WriteString("Bericht", "Bedrag", bericht.bedrag);
-    ini.WriteString("Bericht", "GeenWensen", bericht.geenWensen);
+    writeMessageSettings(ini, state);
+    ini.UpdateFile();
+}
+
+void storeWishLists(const AppState& state) {
+    checkParticipantLengths(state);
+    INIFILE ini(state.files.settingsFile());
+    writeParticipants(ini, state);
+    writeMessageSettings(ini, state);
     ini.UpdateFile();
 }
 

@@ -62,6 +62,10 @@ void storeParticipants(const AppState& state);
 // Writes the Bericht section from the settings in memory.
 void storeMessageSettings(const AppState& state);
 
+// Writes the participants with their wish lists and the Bericht section in
+// one replace of the file, so neither is stored without the other.
+void storeWishLists(const AppState& state);
+
 // Turns the clear password into its stored form and back.
 std::string scramblePassword(std::string_view text);
 

@@ -134,7 +134,7 @@ public:
 
     // False when one with the same name and address is there already.
     bool insert(std::size_t position) {
-        if ((count_ + 1) * 2 > slots_.size()) {
+        if (full(count_ + 1, slots_.size())) {
             grow();
         }
         const std::uint32_t hash = hashOf(position);
@@ -166,6 +166,10 @@ private:
     bool same(std::size_t a, std::size_t b) const {
         return naam(a) == naam(b) && email(a) == email(b);
     }
+    // Three quarters: linear probing stays within a cache line or two, and
+    // the table takes half the memory it would at half full.
+    static bool full(std::size_t count, std::size_t size) { return count * 4 > size * 3; }
+
     void grow() {
         std::vector<std::uint64_t> old(slots_.size() * 2, 0);
         old.swap(slots_);
@@ -201,8 +205,11 @@ public:
         const auto who = [&](std::string_view second) {
             return naam.empty() ? shortened(second) : shortened(naam) + ", " + shortened(second);
         };
-        const std::string shownAddress = cleanName(fileAddress);
-        const bool noAddress = shownAddress.empty();
+        // An address that can be sent holds an "@", so it is never empty when
+        // shown; most rows need no copy of it.
+        const bool sendable = address.verdict == AddressField::Verdict::Address;
+        const std::string shownAddress = sendable ? std::string() : cleanName(fileAddress);
+        const bool noAddress = !sendable && shownAddress.empty();
         if (naam.empty() && noAddress) {
             skip(line, "geen naam en geen e-mailadres", "");
         } else if (noAddress) {

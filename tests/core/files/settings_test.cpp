@@ -191,8 +191,7 @@ TEST_F(SettingsTest, MessageSettingsAndWishListsRoundTrip) {
 
     state.deelnemerLijst[1].wensen = {"één | twee", "drie"};
     state.settings.bericht.geenWensen = "Nog niets";
-    storeParticipants(state);
-    storeMessageSettings(state);
+    storeWishLists(state);
     EXPECT_EQ(test::readFile(iniFile()), "[Bericht]\nOnderwerp=Lootjes\nDatum=zaterdag 5 december\n"
                                          "Bedrag=€ 15\nGeenWensen=Nog niets\n"
                                          "[Deelnemers]\nAantal=2\n"

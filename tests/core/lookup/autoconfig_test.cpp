@@ -3,6 +3,7 @@
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -114,9 +115,13 @@ protected:
                      {BRIEFELS_HTTPS_TEST_SERVER_SCRIPT, "--certificate",
                       QString::fromStdString(certificate), "--key", QString::fromStdString(key),
                       "--file", QString::fromStdString(file)});
-        ASSERT_TRUE(server.waitForReadyRead(15000));
+        // The line may come in pieces (with PYTHONUNBUFFERED one write a word).
+        const QDeadlineTimer deadline(15000);
+        while (!server.canReadLine() && server.waitForReadyRead(int(deadline.remainingTime()))) {
+        }
+        ASSERT_TRUE(server.canReadLine()) << server.readAllStandardError().toStdString();
         const QString line = QString::fromUtf8(server.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith("PORT "));
+        ASSERT_TRUE(line.startsWith("PORT ")) << line.toStdString();
         options.trustFile = certificate;
         options.connectTo = "::127.0.0.1:" + line.mid(5).toStdString();
         options.timeoutSeconds = 5;

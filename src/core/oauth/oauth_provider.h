@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace briefels {
+
+class INIFILE;
+
+// The SASL mechanism that carries the access token.
+enum class BearerMechanism {
+    Xoauth2,     // the older one, which every OAuth2 mail server knows
+    OAuthBearer, // RFC 7628
+};
+
+// A provider whose SMTP server takes an OAuth2 access token in place of a
+// password: where its sign-in page and token endpoint are, what to ask for,
+// and this copy's registration with it.
+struct OAuthProvider {
+    std::string id;   // stable: the mail-provider table refers to it
+    std::string name; // as the user knows it
+    std::string authorizationUrl;
+    std::string tokenUrl;
+    std::string scope;
+    std::vector<std::string> smtpHosts; // the servers that take its tokens
+    int smtpPort = 587;                 // STARTTLS
+    BearerMechanism mechanism = BearerMechanism::Xoauth2;
+    std::string clientId;     // empty: this copy has no registration with it
+    std::string clientSecret; // only where the provider issues one to desktop apps
+
+    bool registered() const { return !clientId.empty(); }
+};
+
+// The providers with their built-in registrations (the build settings).
+const std::vector<OAuthProvider>& builtInOAuthProviders();
+
+// The providers with the registrations that the settings file overrides:
+// [OAuth] <id>.ClientId and <id>.ClientSecret, where set.
+std::vector<OAuthProvider> readOAuthProviders(const INIFILE& ini);
+
+// The provider with this id, or none.
+const OAuthProvider* findOAuthProvider(const std::vector<OAuthProvider>& providers,
+                                       std::string_view id);
+// The provider whose SMTP server this is (names compared without regard to
+// case), or none.
+const OAuthProvider* oauthProviderForServer(const std::vector<OAuthProvider>& providers,
+                                            std::string_view host);
+
+// Why this provider's sign-in cannot be offered, for the user; empty when it can.
+std::string unregisteredProviderText(const OAuthProvider& provider);
+
+} // namespace briefels

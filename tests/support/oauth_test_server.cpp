@@ -1,0 +1,111 @@
+#include "oauth_test_server.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+
+namespace briefels::test {
+
+namespace {
+
+// Far beyond what any step takes; only reached when something is broken.
+constexpr int generousBoundMs = 15000;
+
+QString pythonProgram() {
+    const char* python = std::getenv("BRIEFELS_TEST_PYTHON");
+    return python != nullptr && *python != '\0' ? QString(python) : QString("/usr/bin/python3");
+}
+
+} // namespace
+
+class OAuthTestServer::Process final {
+public:
+    QProcess process;
+};
+
+OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& clientSecret)
+    : process_(std::make_unique<Process>()) {
+    provider_.id = "test";
+    provider_.name = "Testprovider";
+    provider_.scope = "https://mail.example.org/SMTP.Send offline_access";
+    provider_.clientId = "briefels-test-client";
+    provider_.clientSecret = clientSecret;
+    QProcess& process = process_->process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QString(BRIEFELS_OAUTH_TEST_SERVER_SCRIPT),
+                     "--client-id",
+                     QString::fromStdString(provider_.clientId),
+                     "--scope",
+                     QString::fromStdString(provider_.scope),
+                     "--user",
+                     QString::fromStdString(user)};
+    if (!clientSecret.empty()) {
+        args << "--client-secret" << QString::fromStdString(clientSecret);
+    }
+    process.start(pythonProgram(), args);
+    const QDeadlineTimer deadline(generousBoundMs);
+    while (events_.empty() && process.waitForReadyRead(int(deadline.remainingTime()))) {
+        readAvailable();
+    }
+    if (events_.empty() || !events_.front().starts_with("PORT ")) {
+        throw std::runtime_error("the OAuth test server did not start");
+    }
+    port_ = std::stoi(events_.front().substr(5));
+    events_.clear();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    provider_.authorizationUrl = base + "/authorize";
+    provider_.tokenUrl = base + "/token";
+}
+
+OAuthTestServer::~OAuthTestServer() {
+    QProcess& process = process_->process;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(generousBoundMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+std::string OAuthTestServer::introspectionUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/introspect";
+}
+
+void OAuthTestServer::command(const std::string& line) {
+    QProcess& process = process_->process;
+    process.write(QByteArray::fromStdString(line + "\n"));
+    const std::string done = "DONE " + line;
+    const QDeadlineTimer deadline(generousBoundMs);
+    while (std::find(events_.begin(), events_.end(), done) == events_.end()) {
+        if (deadline.hasExpired()) {
+            throw std::runtime_error("the OAuth test server did not take: " + line);
+        }
+        process.waitForReadyRead(int(deadline.remainingTime()));
+        readAvailable();
+    }
+    events_.erase(std::find(events_.begin(), events_.end(), done));
+}
+
+void OAuthTestServer::readAvailable() {
+    QProcess& process = process_->process;
+    while (process.canReadLine()) {
+        events_.push_back(process.readLine().trimmed().toStdString());
+    }
+}
+
+const std::vector<std::string>& OAuthTestServer::events() {
+    while (process_->process.waitForReadyRead(0)) {
+        readAvailable();
+    }
+    readAvailable();
+    return events_;
+}
+
+std::size_t OAuthTestServer::count(const std::string& event) {
+    const std::vector<std::string>& all = events();
+    return std::size_t(std::count(all.begin(), all.end(), event));
+}
+
+} // namespace briefels::test
