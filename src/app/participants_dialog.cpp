@@ -2,7 +2,6 @@
 
 #include "app_state.h"
 #include "confirm_box.h"
-#include "data_module.h"
 #include "error_report.h"
 #include "files/settings.h"
 #include "guidance_texts.h"
@@ -13,6 +12,7 @@
 #include "progress_label.h"
 #include "text_helpers.h"
 #include "user_message.h"
+#include "worker_thread_runner.h"
 
 #include <algorithm>
 #include <utility>
@@ -43,8 +43,7 @@ const QString belowEntryRowText =
 
 } // namespace
 
-TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
-    : QDialog(parent), state_(state), dm_(dm) {
+TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
@@ -112,6 +111,17 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     btnTest->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     connect(btnTest, &QPushButton::clicked, this,
             [this] { runGuarded([this] { btnTestClick(); }); });
+
+    btnStoppen = new QPushButton(QStringLiteral("Sto&ppen"), this);
+    btnStoppen->setObjectName(QStringLiteral("btnStoppen"));
+    btnStoppen->setAccessibleName(QStringLiteral("Stoppen"));
+    btnStoppen->setGeometry(130, 536, 100, 25);
+    btnStoppen->setFont(pixelFont("Arial", 17));
+    btnStoppen->hide();
+    connect(btnStoppen, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        btnStoppen->setEnabled(false); // the mailing ends after the message on its way
+    });
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -333,7 +343,9 @@ void TForm3::btnOkClick() {
 
 void TForm3::btnTestClick() {
     rebuildIfGridFocused();
-    sendParticipantTestMessages(state_, state_.werkLijst, dm_.IdSmtp1, Bericht, *this);
+    stopRequested_ = false;
+    const RunStopButton stop(*btnStoppen);
+    sendParticipantTestMessages(state_, state_.werkLijst, Bericht, *this);
 }
 
 // The participants from the file come after the complete rows; a row that

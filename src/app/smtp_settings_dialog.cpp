@@ -1,7 +1,6 @@
 #include "smtp_settings_dialog.h"
 
 #include "app_state.h"
-#include "data_module.h"
 #include "guarded_handler.h"
 #include "mail/smtp_configuration.h"
 #include "progress_label.h"
@@ -65,8 +64,7 @@ void setBaseColour(QLineEdit* field, const QColor& colour) {
 
 } // namespace
 
-TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
-    : QDialog(parent), state_(state), dm_(dm) {
+TForm2::TForm2(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     setFixedSize(640, 445);
@@ -198,8 +196,9 @@ void TForm2::FormActivate() {
     Server->setFocus();
 }
 
+// The password stays in the settings only, not in a hidden dialog.
 void TForm2::FormClose() {
-    configureSmtpClient(dm_.IdSmtp1, state_.settings);
+    Wachtwoord->clear();
 }
 
 void TForm2::InloggenClick() {
@@ -207,26 +206,23 @@ void TForm2::InloggenClick() {
 }
 
 void TForm2::btnOkClick() {
-    Settings& settings = state_.settings;
-    settings.smtpServernaam = textOf(Server);
-    settings.smtpPoort = StrToIntDef(textOf(Poort), standaardPoort);
-    settings.smtpAntwoordadres = textOf(Antwoord);
-    settings.smtpInloggen = Inloggen->isChecked();
-    settings.smtpGebruikersNaam = settings.smtpInloggen ? textOf(Gebruiker) : std::string();
-    settings.smtpWachtwoord = settings.smtpInloggen ? textOf(Wachtwoord) : std::string();
+    putSmtpFields(fields(), state_.settings);
     storeSmtpSettings(state_);
 }
 
-void TForm2::btnTestClick() {
-    const SmtpTestFields fields{
+SmtpTestFields TForm2::fields() const {
+    return SmtpTestFields{
         .server = textOf(Server),
         .poort = textOf(Poort),
         .antwoord = textOf(Antwoord),
         .inloggen = Inloggen->isChecked(),
         .gebruiker = textOf(Gebruiker),
-        .wachtwoord = textOf(Wachtwoord),
+        .wachtwoord = WipedText(textOf(Wachtwoord)),
     };
-    sendSmtpTestMessage(state_.files, dm_.IdSmtp1, fields, Bericht, *this);
+}
+
+void TForm2::btnTestClick() {
+    sendSmtpTestMessage(state_.files, state_.smtpLimits, fields(), Bericht, *this);
 }
 
 } // namespace briefels

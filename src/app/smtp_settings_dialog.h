@@ -14,7 +14,6 @@ namespace briefels {
 
 struct AppState;
 class ProgressLabel;
-class Tdm;
 
 // The SMTP settings dialog: OK stores the fields as the settings, Test sends
 // a message to the reply address with the fields as they stand. Whenever it
@@ -23,7 +22,7 @@ class TForm2 final : public QDialog, private SmtpTestView {
     Q_OBJECT
 
 public:
-    TForm2(AppState& state, Tdm& dm, QWidget* parent = nullptr);
+    explicit TForm2(AppState& state, QWidget* parent = nullptr);
 
     // The test message as the last test filled it in.
     const MailMessage& testMessage() const { return Bericht; }
@@ -47,9 +46,10 @@ private:
     void InloggenClick();
     void btnOkClick();
     void btnTestClick();
+    // The fields as typed, for OK and Test alike.
+    SmtpTestFields fields() const;
 
     AppState& state_;
-    Tdm& dm_;
 
     QLineEdit* Server;
     QLineEdit* Poort;

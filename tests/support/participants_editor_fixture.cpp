@@ -51,7 +51,7 @@ void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
 }
 
 ParticipantsEditorFixture::ParticipantsEditorFixture()
-    : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {}
+    : state(AppFiles(dir.file("briefels"))), dialog(state) {}
 
 ParticipantsEditorFixture::~ParticipantsEditorFixture() {
     dialog.hide();
