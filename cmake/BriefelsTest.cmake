@@ -5,13 +5,15 @@ set(BRIEFELS_TEST_PLATFORM
     "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json")
 
 # briefels_add_test(<name> SOURCES <files…> [LIBS <targets…>] [SCREEN <file.json>] [GUI]
-#                   [ENVIRONMENT <VAR=value…>])
+#                   [ENVIRONMENT <VAR=value…>] [WRAPPER <command>])
 # One test program; each of its test cases becomes a CTest test. GUI tests get a
 # QApplication on the offscreen platform, so they run without a display; SCREEN
 # describes another screen for it. ENVIRONMENT adds variables for the program's
-# runs (LD_PRELOAD of a fault shim).
+# runs (LD_PRELOAD of a fault shim). No test sees the user's D-Bus session, so
+# none reaches the user's keyring; WRAPPER runs the program inside a command
+# (with_keyring.sh gives it a keyring of its own).
 function(briefels_add_test name)
-    cmake_parse_arguments(ARG "GUI" "SCREEN" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "SCREEN;WRAPPER" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     set(platform ${BRIEFELS_TEST_PLATFORM})
     if(ARG_SCREEN)
         set(platform "offscreen:configfile=${ARG_SCREEN}")
@@ -26,7 +28,8 @@ function(briefels_add_test name)
     target_link_libraries(${name} PRIVATE briefels_test_support ${ARG_LIBS})
     # Through env: CMake 3.25's PRE_TEST discovery keeps only the first
     # variable of an ENVIRONMENT test property.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-        "env;QT_QPA_PLATFORM=${platform};${ARG_ENVIRONMENT}")
+    set(emulator env "QT_QPA_PLATFORM=${platform}" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"
+        ${ARG_ENVIRONMENT} ${ARG_WRAPPER})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

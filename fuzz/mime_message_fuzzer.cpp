@@ -175,8 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recipient.Address = fields[3];
     message.Subject = fields[4];
     for (std::string line : split(fields[5], '\n')) {
-        briefels::vervang(line, "naam", fields[6]);
-        briefels::vervang(line, "briefel", fields[7]);
+        briefels::vervang(line, briefels::Invulling{fields[6], "", fields[7], "", "", ""});
         message.Body.push_back(line);
     }
 

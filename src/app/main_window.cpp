@@ -2,12 +2,14 @@
 
 #include "about_box.h"
 #include "app_state.h"
+#include "confirm_box.h"
 #include "draw/draw.h"
 #include "exclusions_dialog.h"
 #include "guarded_handler.h"
 #include "help_window.h"
 #include "last_column_fit.h"
 #include "list_hint.h"
+#include "mailing/lot_message.h"
 #include "mailing/lot_preview.h"
 #include "mailing/sending_run.h"
 #include "message_preview.h"
@@ -20,9 +22,11 @@
 #include "settings_reminder.h"
 #include "show_modal.h"
 #include "smtp_settings_dialog.h"
+#include "template_editor.h"
 #include "user_message.h"
 #include "window_placement.h"
 #include "worker_thread_runner.h"
+#include "wish_lists_dialog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -117,6 +121,8 @@ void TForm1::createMenu() {
     addItem(instellingen, QStringLiteral("uitsluitingen"), QStringLiteral("&Uitsluitingen"),
             &TForm1::uitsluitingenExecute)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    addItem(instellingen, QStringLiteral("verlanglijstjes"), QStringLiteral("&Verlanglijstjes"),
+            &TForm1::verlanglijstjesExecute);
 
     QMenu* help = menu->addMenu(QStringLiteral("H&elp"));
     QAction* contents = addItem(help, QStringLiteral("HelpContents1"), QStringLiteral("&Inhoud"),
@@ -314,6 +320,12 @@ void TForm1::btnTrekClick() {
 }
 
 void TForm1::btnStuurClick() {
+    if (!state_.settings.debugLogging) {
+        const std::string vraag = onbekendePlaatshoudersVraag(state_);
+        if (!vraag.empty() && !askYesNo(vraag, this)) {
+            return;
+        }
+    }
     setProgressText("");
     setMislukt({});
     stopRequested_ = false;
@@ -354,6 +366,7 @@ void TForm1::voorbeeldExecute() {
     MailMessage voorbeeld;
     composeLotPreview(voorbeeld, state_);
     MessagePreview preview(previewLines(voorbeeld), this);
+    preview.setWarning(onbekendePlaatshoudersTekst(state_));
     showModal(preview);
 }
 
@@ -375,8 +388,11 @@ void TForm1::openFolderExecute() {
 }
 
 void TForm1::editTemplateExecute() {
-    state_.files.createTemplateIfMissing();
-    openWithDesktop(state_.files.templateFile());
+    TemplateEditor editor(state_, this);
+    showModal(editor);
+    if (editor.wantsOtherEditor()) {
+        openWithDesktop(state_.files.templateFile());
+    }
 }
 
 void TForm1::openLogExecute() {
@@ -415,6 +431,11 @@ void TForm1::uitsluitingenExecute() {
         setProgressText("");
         btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
     }
+}
+
+void TForm1::verlanglijstjesExecute() {
+    WishListsDialog dialog(state_, this);
+    showModal(dialog);
 }
 
 void TForm1::HelpContents1Execute() {

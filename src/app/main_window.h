@@ -83,6 +83,7 @@ private:
     void smtpExecute();
     void deelnemersExecute();
     void uitsluitingenExecute();
+    void verlanglijstjesExecute();
     void HelpContents1Execute();
     void AboutExecute();
     void btnTrekClick();

@@ -3,6 +3,7 @@
 #include "pixel_font.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,9 +33,20 @@ MessagePreview::MessagePreview(const std::vector<std::string>& lines, QWidget* p
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
+    lblWaarschuwing = new QLabel(this);
+    lblWaarschuwing->setObjectName(QStringLiteral("lblWaarschuwing"));
+    lblWaarschuwing->setWordWrap(true);
+    lblWaarschuwing->hide();
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblWaarschuwing);
     layout->addWidget(text);
     layout->addWidget(buttons);
+}
+
+void MessagePreview::setWarning(const std::string& text) {
+    lblWaarschuwing->setText(QString::fromStdString(text));
+    lblWaarschuwing->setVisible(!text.empty());
 }
 
 } // namespace briefels

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace briefels {
 
 // Shows a message read-only, as its reader will see it.
@@ -13,6 +15,12 @@ class MessagePreview final : public QDialog {
 
 public:
     MessagePreview(const std::vector<std::string>& lines, QWidget* parent = nullptr);
+
+    // A warning above the message, such as what in the template fills in nothing.
+    void setWarning(const std::string& text);
+
+private:
+    QLabel* lblWaarschuwing;
 };
 
 } // namespace briefels

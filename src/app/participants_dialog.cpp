@@ -3,10 +3,12 @@
 #include "app_state.h"
 #include "confirm_box.h"
 #include "error_report.h"
+#include "exception.h"
 #include "files/settings.h"
 #include "guidance_texts.h"
 #include "import/participant_import.h"
 #include "mail/address_check.h"
+#include "mail/blocking_call.h"
 #include "participants_grid.h"
 #include "pixel_font.h"
 #include "progress_label.h"
@@ -276,6 +278,7 @@ bool TForm3::insertSavedRow() {
     takeInEntryRow();
     Grid1->setCell(0, r, bewaardeRij.naam);
     Grid1->setCell(1, r, bewaardeRij.email);
+    setWensen(r, bewaardeRij.wensen);
     return true;
 }
 
@@ -287,7 +290,7 @@ bool TForm3::deleteRow() {
         return false;
     }
     if (filled(0, r) && filled(1, r)) {
-        bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r))};
+        bewaardeRij = {Trim(Grid1->cell(0, r)), Trim(Grid1->cell(1, r)), wensen(r)};
     }
     for (int a = r; a <= rijAantal; ++a) {
         copyRow(a + 1, a);
@@ -330,6 +333,7 @@ void TForm3::Grid1Exit() {
         std::string email = Trim(Grid1->cell(1, row));
         if (!naam.empty() && !email.empty()) {
             state_.werkLijst.emplace_back(std::move(naam), std::move(email));
+            state_.werkLijst.back().wensen = wensen(row);
         }
     }
     rijAantal = static_cast<int>(state_.werkLijst.size());
@@ -356,10 +360,18 @@ void TForm3::btnImportClick() {
     if (fileName.empty()) {
         return;
     }
-    const ParticipantImport result = importParticipants(fileName, state_.werkLijst);
+    ParticipantImport result;
+    try {
+        // A large or slow file is read while the window paints and takes no input.
+        runBlocking([&] { result = importParticipants(fileName, state_.werkLijst); });
+    } catch (const ImportError& error) {
+        ShowMessage(error.what());
+        throw Exception("Kan invoerbestand niet lezen");
+    }
     if (!result.deelnemers.empty()) {
-        state_.werkLijst.insert(state_.werkLijst.end(), result.deelnemers.begin(),
-                                result.deelnemers.end());
+        for (ImportedParticipant& deelnemer : result.deelnemers) {
+            state_.werkLijst.emplace_back(std::move(deelnemer.naam), std::move(deelnemer.email));
+        }
         fillGrid();
         Grid1->setCurrentCellUnchecked(0, rijAantal + 1);
     }
@@ -380,6 +392,7 @@ void TForm3::fillGrid() {
     for (const DEELNEMER& deelnemer : state_.werkLijst) {
         Grid1->setCell(0, row, deelnemer.naam);
         Grid1->setCell(1, row, deelnemer.email);
+        setWensen(row, deelnemer.wensen);
         ++row;
     }
     showParticipantCount();
@@ -399,6 +412,15 @@ void TForm3::takeInEntryRow() {
 void TForm3::copyRow(int from, int to) {
     Grid1->setCell(0, to, Grid1->cell(0, from));
     Grid1->setCell(1, to, Grid1->cell(1, from));
+    Grid1->setRowData(to, Grid1->rowData(from));
+}
+
+Verlanglijstje TForm3::wensen(int row) const {
+    return wensenUit(Grid1->rowData(row).toString().toStdString());
+}
+
+void TForm3::setWensen(int row, const Verlanglijstje& wensen) {
+    Grid1->setRowData(row, QString::fromStdString(wensenRegel(wensen)));
 }
 
 void TForm3::setStatusText(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "mail/mail_message.h"
 #include "mailing/participants_test_mailing.h"
+#include "wish_list.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ class ProgressLabel;
 struct LINEBUFFER {
     std::string naam;
     std::string email;
+    Verlanglijstje wensen; // goes and comes back with the row
 };
 
 // The participants editor. Rows 1 to rijAantal of the grid hold the
@@ -81,6 +83,8 @@ private:
     bool filled(int col, int row) const;
     void takeInEntryRow();
     void copyRow(int from, int to);
+    Verlanglijstje wensen(int row) const;
+    void setWensen(int row, const Verlanglijstje& wensen);
     void setStatusText(const std::string& text) override;
     void setTestButtonsEnabled(bool enabled) override;
     void setProgressText(const std::string& text) override;

@@ -1,5 +1,7 @@
 #include "participants_grid.h"
 
+#include "files/ini_file.h"
+
 #include <utility>
 
 #include <QApplication>
@@ -137,6 +139,8 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            // No longer than the settings file reads back.
+            line->setMaxLength(static_cast<int>(maxStoredValueLength));
             connect(line, &QLineEdit::textChanged, &grid_, &ParticipantsGrid::typedTextChanged);
         }
         return editor;
@@ -208,6 +212,20 @@ void ParticipantsGrid::setCell(int col, int row, const std::string& text) {
     } else {
         setItem(row - 1, col, new QTableWidgetItem(value));
     }
+}
+
+QVariant ParticipantsGrid::rowData(int row) const {
+    const QTableWidgetItem* cellItem = item(row - 1, 0);
+    return cellItem != nullptr ? cellItem->data(Qt::UserRole) : QVariant();
+}
+
+void ParticipantsGrid::setRowData(int row, const QVariant& value) {
+    QTableWidgetItem* cellItem = item(row - 1, 0);
+    if (cellItem == nullptr) {
+        cellItem = new QTableWidgetItem;
+        setItem(row - 1, 0, cellItem);
+    }
+    cellItem->setData(Qt::UserRole, value);
 }
 
 void ParticipantsGrid::clearCells(int lastRow) {

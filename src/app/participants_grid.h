@@ -48,6 +48,11 @@ public:
     // Shows at once, also in an open editor of that cell.
     void setCell(int col, int row, const std::string& text);
 
+    // What the user does not see of a row, such as a participant's wish list:
+    // kept with its first cell, so it moves where a copy of the row puts it.
+    QVariant rowData(int row) const;
+    void setRowData(int row, const QVariant& value);
+
     int lastRow() const { return rowCount(); }
     // Empties every cell and leaves rows 1 to lastRow.
     void clearCells(int lastRow);

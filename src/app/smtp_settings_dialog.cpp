@@ -2,10 +2,13 @@
 
 #include "app_state.h"
 #include "guarded_handler.h"
+#include "lookup/lookup_texts.h"
+#include "lookup/mail_providers.h"
 #include "mail/smtp_configuration.h"
 #include "progress_label.h"
 #include "system_colours.h"
 #include "text_helpers.h"
+#include "worker_thread_runner.h"
 
 #include <array>
 
@@ -36,6 +39,15 @@ std::string textOf(const QLineEdit* field) {
 
 QString qText(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QLabel* addNote(QWidget* parent, const QString& name, QRect place) {
+    auto* note = new QLabel(parent);
+    note->setObjectName(name);
+    note->setFont(arial());
+    note->setWordWrap(true);
+    note->setGeometry(place);
+    return note;
 }
 
 void addLabel(QWidget* parent, const QString& name, const QString& text, int left, int top) {
@@ -82,6 +94,17 @@ void TForm2::createControls() {
     addLabel(this, QStringLiteral("Label6"), QStringLiteral("Antwoordadres:"), 8, 104);
     Antwoord = addField(this, QStringLiteral("Antwoord"),
                         QStringLiteral("E-mail adres voor onbestelbare post"), 144, 104, 353);
+    btnZoeken = new QPushButton(QStringLiteral("Instellingen zoeken"), this);
+    btnZoeken->setObjectName(QStringLiteral("btnZoeken"));
+    btnZoeken->setFont(arial());
+    btnZoeken->setToolTip(QStringLiteral("Server, poort en inloggen bij dit adres opzoeken"));
+    btnZoeken->setGeometry(504, 104, 128, fieldHeight);
+    connect(btnZoeken, &QPushButton::clicked, this, guardedHandler(this, &TForm2::btnZoekenClick));
+    zoekUitslag = addNote(this, QStringLiteral("zoekUitslag"), QRect(144, 128, 488, 18));
+    inlogAdvies = addNote(this, QStringLiteral("inlogAdvies"), QRect(344, 146, 288, 30));
+    wachtwoordPlek = addNote(this, QStringLiteral("wachtwoordPlek"), QRect(48, 392, 529, 20));
+    connect(Antwoord, &QLineEdit::textChanged, this, guardedHandler(this, &TForm2::showLoginAdvice));
+    connect(Server, &QLineEdit::textChanged, this, guardedHandler(this, &TForm2::showLoginAdvice));
 
     Inloggen = new QCheckBox(QStringLiteral("Gebruikersnaam en wachtwoord"), this);
     Inloggen->setObjectName(QStringLiteral("Inloggen"));
@@ -128,8 +151,8 @@ void TForm2::createControls() {
     progressLabel_->setGeometry(144, 352, 120, buttonHeight);
 
     // The log-in fields come last, after OK.
-    const std::array<QWidget*, 8> tabOrder{Server,  Poort, Antwoord,  Inloggen,
-                                           btnTest, btnOk, Gebruiker, Wachtwoord};
+    const std::array<QWidget*, 9> tabOrder{Server,  Poort,   Antwoord,  btnZoeken, Inloggen,
+                                           btnTest, btnOk,   Gebruiker, Wachtwoord};
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -193,6 +216,9 @@ void TForm2::FormActivate() {
     Antwoord->setText(qText(settings.smtpAntwoordadres));
     Inloggen->setChecked(settings.smtpInloggen); // runs InloggenClick when the state changes
     setLoginGroup(Inloggen->isChecked());
+    zoekUitslag->clear();
+    showLoginAdvice();
+    wachtwoordPlek->setText(qText(passwordPlaceText(settings.wachtwoordPlek)));
     Server->setFocus();
 }
 
@@ -208,6 +234,32 @@ void TForm2::InloggenClick() {
 void TForm2::btnOkClick() {
     putSmtpFields(fields(), state_.settings);
     storeSmtpSettings(state_);
+}
+
+void TForm2::showLoginAdvice() {
+    inlogAdvies->setText(qText(loginAdvice(textOf(Antwoord), textOf(Server))));
+}
+
+// Fills the fields only: nothing is stored before OK.
+void TForm2::btnZoekenClick() {
+    const std::string address = textOf(Antwoord);
+    std::optional<FoundSettings> found;
+    btnZoeken->setEnabled(false);
+    zoekUitslag->setText(QStringLiteral("Zoeken\u2026"));
+    runOnWorkerThread([&] { found = lookUpSettings(address, lookupServices_); });
+    btnZoeken->setEnabled(true);
+    zoekUitslag->setText(qText(lookupOutcomeText(address, found)));
+    if (!found) {
+        return;
+    }
+    Server->setText(qText(found->server));
+    Poort->setText(qText(IntToStr(found->port)));
+    // Without a sign-in choice, a provider that takes no password keeps the choice made.
+    if (found->login == LoginKind::None) {
+        Inloggen->setChecked(false);
+    } else if (takesPassword(*found)) {
+        Inloggen->setChecked(true);
+    }
 }
 
 SmtpTestFields TForm2::fields() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/settings_lookup.h"
 #include "mail/mail_message.h"
 #include "mailing/smtp_test_mailing.h"
 
@@ -7,6 +8,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,6 +32,9 @@ public:
     // Every way of closing (OK, the close box, Escape) ends here.
     void done(int result) override;
 
+    // Where "Instellingen zoeken" asks beyond the table of providers.
+    void setLookupServices(LookupServices services) { lookupServices_ = std::move(services); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -46,6 +51,8 @@ private:
     void InloggenClick();
     void btnOkClick();
     void btnTestClick();
+    void btnZoekenClick();
+    void showLoginAdvice();
     // The fields as typed, for OK and Test alike.
     SmtpTestFields fields() const;
 
@@ -61,7 +68,12 @@ private:
     QLineEdit* Gebruiker;
     QLineEdit* Wachtwoord;
     ProgressLabel* progressLabel_;
+    QPushButton* btnZoeken;
+    QLabel* zoekUitslag;
+    QLabel* inlogAdvies;
+    QLabel* wachtwoordPlek;
     MailMessage Bericht;
+    LookupServices lookupServices_;
 };
 
 } // namespace briefels

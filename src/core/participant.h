@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wish_list.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@ struct DEELNEMER {
     std::string email;
     std::string getrokkenNaam;
     std::string getrokkenEmail;
+    Verlanglijstje wensen; // reaches only whoever draws this participant
 };
 
 // "Jan <jan@example.org>": how the log and the questions name a participant.

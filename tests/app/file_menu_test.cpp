@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -49,16 +50,23 @@ TEST_F(FileMenuTest, OpensTheFolderOfTheFiles) {
     EXPECT_EQ(desktop.opened, std::vector<std::string>{folder});
 }
 
-TEST_F(FileMenuTest, OpensTheTemplateAndCreatesAMissingOne) {
+TEST_F(FileMenuTest, TheEditorHandsTheTemplateToAnotherEditorAndMakesAMissingOne) {
     const std::string templateFile = program.state.files.templateFile();
-    program.trigger("editTemplate");
+    const auto openElsewhere = [this] {
+        program.dialogs.expect([](QWidget& editor) {
+            editor.findChild<QPushButton*>(QStringLiteral("btnAndereEditor"))->click();
+        });
+        program.trigger("editTemplate");
+    };
+    openElsewhere();
     EXPECT_EQ(desktop.opened, std::vector<std::string>{templateFile});
-    EXPECT_EQ(test::readFile(templateFile), "");
+    EXPECT_NE(test::readFile(templateFile).find("{briefel}"), std::string::npos); // the example
 
     test::writeFile(templateFile, "Beste {naam}");
-    program.trigger("editTemplate");
+    openElsewhere();
     EXPECT_EQ(desktop.opened.size(), 2U);
     EXPECT_EQ(test::readFile(templateFile), "Beste {naam}");
+    EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"TemplateEditor", "TemplateEditor"}));
 }
 
 TEST_F(FileMenuTest, OpensTheLogOnceThereIsOne) {

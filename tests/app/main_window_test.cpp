@@ -178,8 +178,9 @@ TEST_F(MainWindowTest, HelpExplainsTheProgramInItsOwnWindow) {
     const std::string text = helpWindow()->findChild<QTextBrowser*>()->toPlainText().toStdString();
     for (const char* topic :
          {"Trek briefels", "Stuur briefels", "Servernaam", "Poort 465", "TLS", "versleuteld",
-          "{naam}", "{briefel}", "{NAAM}", "{BRIEFEL}", "alleen de eerste", ".ini", ".txt", ".log",
-          "[Debug]", "Logging=1", "Briefels loggen", "Uitsluitingen"}) {
+          "{naam}", "{briefel}", "{NAAM}", "{BRIEFEL}", "{voornaam}", "{wensen}", "Verlanglijstjes",
+          "Sjabloon bewerken", "Iedere invulplek op een regel", ".ini", ".txt", ".log", "[Debug]",
+          "Logging=1", "Briefels loggen", "Uitsluitingen"}) {
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,29 @@ TEST_F(MessagePreviewTest, ShowsTheFirstParticipantsMessageReadOnlyBeforeAnyDraw
                                     "Beste Anna,\n"
                                     "Jij trekt (de getrokken naam).\n"));
     EXPECT_TRUE(program.messages.entries().empty());
+}
+
+TEST_F(MessagePreviewTest, NamesWhatInTheTemplateFillsInNothing) {
+    struct Case {
+        std::string sjabloon;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"Beste {naam},\n", QString()},
+        {"Beste {Naam},\n{brifel} {naam", QStringLiteral("Het sjabloon bevat {Naam}, {brifel} en "
+                                                          "{naam, die niets worden.")},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(program.state.files.templateFile(), c.sjabloon);
+        QString warning;
+        program.dialogs.expect([&](QWidget& dialog) {
+            const auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblWaarschuwing"));
+            warning = label->isVisibleTo(&dialog) ? label->text() : QString();
+            dialog.close();
+        });
+        program.trigger("voorbeeld");
+        EXPECT_EQ(warning, c.warning);
+    }
 }
 
 TEST_F(MessagePreviewTest, AMissingTemplateShowsTheReadersMessageAndNoWindow) {

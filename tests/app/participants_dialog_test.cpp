@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -344,6 +345,29 @@ TEST_F(ParticipantsDialogTest, OkStoresTheTrimmedRowsAndCloses) {
     EXPECT_TRUE(messages.entries().empty());
 }
 
+TEST_F(ParticipantsDialogTest, AWishListFollowsItsParticipantThroughTheRowCommands) {
+    state.deelnemerLijst = listOf(fourParticipants);
+    state.deelnemerLijst[0].wensen = {"fiets"};
+    state.deelnemerLijst[1].wensen = {"boek", "sjaal"};
+    state.deelnemerLijst[3].wensen = {"thee"};
+    reopen();
+    // Bert goes and comes back above Anna, Cees goes for good, Els is new.
+    run({"Down", "Shift+Del", "Ctrl+Home", "Shift+Ins", "Down", "Down", "Shift+Del", "Ctrl+End",
+         "=Els", "Tab", "=els@x.nl", "Return"});
+    clickOk();
+
+    EXPECT_EQ(rowsOf(state.deelnemerLijst),
+              (Rows{"Bert|bert@x.nl", "Anna|anna@x.nl", "Dirk|dirk@x.nl", "Els|els@x.nl"}));
+    const std::vector<Verlanglijstje> wensen = {{"boek", "sjaal"}, {"fiets"}, {"thee"}, {}};
+    for (std::size_t i = 0; i < wensen.size(); ++i) {
+        EXPECT_EQ(state.deelnemerLijst[i].wensen, wensen[i]) << state.deelnemerLijst[i].naam;
+    }
+    EXPECT_EQ(sectionLines(state.files.settingsFile(), "Deelnemers"),
+              (Rows{"Aantal=4", "Naam0=Bert", "Email0=bert@x.nl", "Wensen0=boek | sjaal",
+                    "Naam1=Anna", "Email1=anna@x.nl", "Wensen1=fiets", "Naam2=Dirk",
+                    "Email2=dirk@x.nl", "Wensen2=thee", "Naam3=Els", "Email3=els@x.nl"}));
+}
+
 TEST_F(ParticipantsDialogTest, OkAfterDeletingEveryoneStoresOnlyTheCount) {
     test::writeFile(state.files.settingsFile(),
                     "[Deelnemers]\nAantal=3\nNaam0=Anna\nEmail0=anna@x.nl\nNaam1=Bert\n"
@@ -648,6 +672,15 @@ TEST(ParticipantsEditorInTheProgramTest, ParticipantsTypedAndConfirmedReachTheMa
     EXPECT_EQ(program.state.deelnemersAantal, 3);
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
     EXPECT_EQ(sectionLines(program.state.files.settingsFile(), "Deelnemers").front(), "Aantal=3");
+}
+
+// A longer name or address would not read back whole from the settings file.
+TEST_F(ParticipantsDialogTest, ACellTakesNoMoreThanTheSettingsFileReadsBack) {
+    open({"Anna|anna@x.nl"});
+    run({"Ctrl+End", "=" + std::string(2050, 'x')});
+    const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().size(), 2047);
 }
 
 } // namespace

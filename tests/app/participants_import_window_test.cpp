@@ -1,15 +1,18 @@
 #include "files/settings.h"
+#include "mail/blocking_call.h"
 #include "message_recorder.h"
 #include "participants_editor_fixture.h"
 #include "participants_grid.h"
 #include "quiet_settings_load.h"
 #include "temp_dir.h"
+#include "worker_thread_runner.h"
 
 #include <string>
 #include <vector>
 
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,27 @@ TEST_F(ImportWindowTest, AnUnreadableFileIsReportedAndChangesNothing) {
     EXPECT_EQ(dialog.participantRows(), 3);
     EXPECT_EQ(rowsOf(state.werkLijst),
               (Rows{"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl"}));
+}
+
+TEST_F(ImportWindowTest, ReadsTheFileOnTheWorkerThread) {
+    QThread* readOn = nullptr;
+    const BlockingRunner previous = setBlockingRunner([&](const std::function<void()>& work) {
+        runOnWorkerThread([&] {
+            readOn = QThread::currentThread();
+            work();
+        });
+    });
+    chosenFile = dir.file("adressen.csv");
+    test::writeFile(chosenFile, "Els;els@x.nl\n");
+
+    QTest::mouseClick(&button("btnImport"), Qt::LeftButton);
+    setBlockingRunner(previous);
+
+    EXPECT_NE(readOn, nullptr);
+    EXPECT_NE(readOn, QThread::currentThread());
+    EXPECT_EQ(rowsOf(state.werkLijst),
+              (Rows{"Anna|Anna@x.nl", "Bert|Bert@x.nl", "Cees|Cees@x.nl", "Els|els@x.nl"}));
+    EXPECT_EQ(messages.texts(), Rows{"Er is 1 deelnemer toegevoegd."});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -118,6 +119,31 @@ TEST_F(SendingRunWindowTest, AMissingTemplateLeavesBothButtonsOff) {
     EXPECT_FALSE(program.button("btnStuur").isEnabled());
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_TRUE(log().empty());
+}
+
+TEST_F(SendingRunWindowTest, AnUnknownPlaceholderIsAskedAboutBeforeAnythingGoesOut) {
+    startWith("");
+    test::writeFile(program.state.files.templateFile(), "Dag {naam}, jij trekt {brifel}.");
+    std::vector<QString> questions;
+    const auto answer = [&](const char* button) {
+        program.dialogs.expect([&questions, button](QWidget& box) {
+            questions.push_back(qobject_cast<QMessageBox*>(&box)->text());
+            box.findChild<QPushButton*>(QString::fromUtf8(button))->click();
+        });
+    };
+    answer("btnNee");
+    send();
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_TRUE(program.button("btnStuur").isEnabled()); // the draw waits
+
+    answer("btnJa");
+    send();
+    const auto& received = server.waitForMessages(3);
+    EXPECT_EQ(received[0].bodyLines, Lines{"Dag A, jij trekt {brifel}."});
+    const QString question =
+        QStringLiteral("Het sjabloon bevat {brifel}, dat niets wordt. Toch versturen?");
+    EXPECT_EQ(questions, (std::vector<QString>{question, question}));
+    EXPECT_EQ(program.dialogs.shown(), (Lines{"ConfirmBox", "ConfirmBox"}));
 }
 
 TEST_F(SendingRunWindowTest, TheDiagnosticModeLogsThePairsInstead) {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,8 @@ TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
         {"Label3", "(Standaard 25)", "", false, 504, 48, 0, true},
         {"Label6", "Antwoordadres:", "", false, 8, 104, 0, true},
         {"Antwoord", "", "E-mail adres voor onbestelbare post", false, 144, 104, 353, true},
+        {"btnZoeken", "Instellingen zoeken", "Server, poort en inloggen bij dit adres opzoeken",
+         false, 504, 104, 128, true},
         {"Inloggen", "Gebruikersnaam en wachtwoord", "Speciale toegang tot de server", false, 48,
          152, 289, true},
         {"btnTest", "Test", "Stuur een testberichtje", false, 56, 352, 75, true},
@@ -198,12 +201,12 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
         std::vector<std::string> order;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             order.push_back(QApplication::focusWidget()->objectName().toStdString());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "Inloggen", "btnTest", "btnOk",
-                                "Gebruiker", "Wachtwoord", "Server"}));
+        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen", "btnTest",
+                                "btnOk", "Gebruiker", "Wachtwoord", "Server"}));
         form.dialog.close();
     });
 }
@@ -355,13 +358,87 @@ TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedButTheServerTrimmed) {
     EXPECT_TRUE(settings().smtpInloggen);
     EXPECT_EQ(settings().smtpGebruikersNaam, " sint ");
     EXPECT_EQ(settings().smtpWachtwoord, password);
+    // In quotes, so the blanks read back; the server is trimmed.
     EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=mail.example.org\n"
-                              "Poort=465\nAntwoordadres= sint@example.org  \nInloggen=1\n"
-                              "GebruikersNaam= sint \nWachtwoord=" +
+                              "Poort=465\nAntwoordadres=\" sint@example.org  \"\nInloggen=1\n"
+                              "GebruikersNaam=\" sint \"\nWachtwoord=" +
                                   scramblePassword(password) + "\n");
     EXPECT_EQ(settingsFile().find(password), std::string::npos);
     EXPECT_EQ(passwordField(), "");
     EXPECT_TRUE(program->messages.entries().empty());
+}
+
+TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) {
+    start(storedSmtp);
+    const std::string fileBefore = settingsFile();
+    withDialog([&](Form& form) {
+        auto& outcome = child<QLabel>(form.dialog, "zoekUitslag");
+        auto& advice = child<QLabel>(form.dialog, "inlogAdvies");
+        EXPECT_EQ(child<QLabel>(form.dialog, "wachtwoordPlek").text().toStdString(),
+                  "Het wachtwoord staat versluierd in het .ini-bestand."); // no keyring here
+        EXPECT_EQ(advice.text(), QString());
+
+        Form::type(form.Antwoord, "sint@yahoo.com");
+        EXPECT_EQ(advice.text().toStdString(),
+                  "Yahoo: een app-wachtwoord, niet uw gewone wachtwoord (zie Help)");
+        QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+        EXPECT_EQ(Form::text(form.Server), "smtp.mail.yahoo.com");
+        EXPECT_EQ(Form::text(form.Poort), "465");
+        EXPECT_TRUE(form.Inloggen.isChecked());
+        EXPECT_EQ(outcome.text().toStdString(), "Ingevuld uit de lijst van bekende providers.");
+
+        // Outlook.com takes no password: the log-in choice stays as it was.
+        form.clickInloggen();
+        Form::type(form.Antwoord, "sint@hotmail.com");
+        QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+        EXPECT_EQ(Form::text(form.Server), "smtp-mail.outlook.com");
+        EXPECT_FALSE(form.Inloggen.isChecked());
+        EXPECT_EQ(advice.text().toStdString(),
+                  "Outlook.com neemt geen wachtwoord aan: inloggen via de website van de provider");
+        form.dialog.close();
+    });
+    EXPECT_EQ(settingsFile(), fileBefore);
+    EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
+    EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
+
+    // Beyond the table, the lookup runs on a worker thread while the dialog paints.
+    std::vector<bool> onWindowThread;
+    dialog().setLookupServices(
+        {.resolver =
+             [&](const std::string&) {
+                 onWindowThread.push_back(QThread::currentThread() == qApp->thread());
+                 return std::optional<std::vector<unsigned char>>();
+             },
+         .autoconfig = [](const std::string& domain) -> std::optional<std::string> {
+             if (domain != "familie.nl") {
+                 return std::nullopt;
+             }
+             return "<clientConfig><emailProvider><outgoingServer type=\"smtp\">"
+                    "<hostname>mail.familie.nl</hostname><port>587</port>"
+                    "<socketType>STARTTLS</socketType><authentication>none</authentication>"
+                    "</outgoingServer></emailProvider></clientConfig>";
+         }});
+    withDialog([&](Form& form) {
+        auto& outcome = child<QLabel>(form.dialog, "zoekUitslag");
+        Form::type(form.Antwoord, "sint@onbekend.nl");
+        QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+        EXPECT_EQ(outcome.text().toStdString(),
+                  "Geen instellingen gevonden voor onbekend.nl; de velden zijn niet veranderd.");
+        EXPECT_EQ(Form::text(form.Server), "smtp.example.org");
+        EXPECT_EQ(Form::text(form.Poort), "587");
+
+        form.clickInloggen();
+        Form::type(form.Antwoord, "sint@familie.nl");
+        QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+        EXPECT_EQ(outcome.text().toStdString(),
+                  "Ingevuld uit het instellingenbestand van familie.nl.");
+        EXPECT_EQ(Form::text(form.Server), "mail.familie.nl");
+        EXPECT_FALSE(form.Inloggen.isChecked()); // the file says: no log-in
+        form.clickOk();
+    });
+    EXPECT_EQ(onWindowThread, (std::vector<bool>{false, false}));
+    EXPECT_EQ(settings().smtpServernaam, "mail.familie.nl");
+    EXPECT_EQ(settings().smtpAntwoordadres, "sint@familie.nl");
 }
 
 TEST_F(SmtpSettingsDialogTest, OkWithTheBoxClearStoresNoLogIn) {

@@ -74,10 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpTest,
     ::testing::Values(
         StartUpCase{"NoSettingsFile", std::nullopt, true, false, "Stuur briefels", {}},
-        StartUpCase{"ServerNameOfBlanksCountsAsSet",
+        // Blanks around a value are no part of it, as with the Windows profile functions.
+        StartUpCase{"ServerNameOfBlanksIsNone",
                     "[Smtp]\nServernaam=   \nAntwoordadres=sint@example.org\n" +
                         participants(three),
-                    false, true, "Stuur briefels", three},
+                    true, true, "Stuur briefels", three},
         StartUpCase{"ReplyAddressMissing",
                     "[Smtp]\nServernaam=smtp.example.org\n" + participants(three), true, true,
                     "Stuur briefels", three},

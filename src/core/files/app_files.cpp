@@ -1,8 +1,10 @@
 #include "files/app_files.h"
 
 #include "exception.h"
+#include "files/file_descriptor.h"
 #include "text_helpers.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -58,6 +60,11 @@ void AppFiles::prepareFolder() const {
         if (::mkdir(folder_.c_str(), S_IRWXU) != 0) {
             throw Exception("Kan map " + folder_ + " niet aanmaken");
         }
+    } else if (const FileDescriptor folder(
+                   ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+               folder.valid()) {
+        // One made by an earlier version, or by hand, may be open to others.
+        keepToOwner(folder.get());
     }
     createTemplateIfMissing();
 }

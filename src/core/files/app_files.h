@@ -29,8 +29,8 @@ public:
     std::string logFile() const;      // ".log": one line per message sent or pair drawn
 
     // An installed copy creates its folder owner-only (the settings hold the
-    // password) and starts from the example template. A portable copy finds
-    // everything in place.
+    // password), or makes an existing one of the user's own so, and starts
+    // from the example template. A portable copy finds everything in place.
     void prepareFolder() const;
 
     // The template from the example, or an empty one without it, unless one exists.

@@ -59,6 +59,12 @@ bool isOurTemporary(std::string_view entry, std::string_view fileName) {
 
 bool replaceFileAtomically(const std::string& fileName, std::string_view content) {
     const fs::path target = finalTarget(fileName);
+    // A file its owner made read-only stays as it is, as writing in place would.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && (existing.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
     std::string temporary = target.string() + std::string(temporaryMark) + "XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC)); // owner-only
     if (!file.valid()) {

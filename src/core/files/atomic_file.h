@@ -9,7 +9,8 @@ namespace briefels {
 // whole content, is flushed to disk and renamed over the file, and the folder is
 // flushed too. After a crash, power loss or full disk the file holds either the
 // old or the new content, never a mix. A symbolic link stays a link: its target
-// gets the content. The file ends up readable by its owner only. False, with
+// gets the content. The file ends up readable by its owner only. A file
+// without write permission for its owner is not replaced. False, with
 // the old file untouched and no temporary file left, when any step fails.
 bool replaceFileAtomically(const std::string& fileName, std::string_view content);
 

@@ -1,6 +1,8 @@
 #include "files/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,51 @@ bool readToEnd(int fd, std::string& content) {
             return false;
         }
         content.append(buffer, std::size_t(n));
+    }
+}
+
+SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content) {
+    content.clear();
+    const FileDescriptor file = openRegularFileForReading(fileName);
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+        return SizedRead::NotOpened;
+    }
+    if (std::uintmax_t(info.st_size) > maxSize) {
+        return SizedRead::TooLarge;
+    }
+    content.resize(std::size_t(info.st_size) + 1);
+    std::size_t filled = 0;
+    // One byte past the limit tells a file that grew from one that did not.
+    while (filled <= maxSize) {
+        if (filled == content.size()) {
+            content.resize(std::min(maxSize + 1, content.size() * 2));
+        }
+        const ssize_t n = ::read(file.get(), content.data() + filled, content.size() - filled);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            content.clear();
+            return SizedRead::ReadError;
+        }
+        filled += std::size_t(n);
+    }
+    if (filled > maxSize) {
+        content.clear();
+        return SizedRead::TooLarge;
+    }
+    content.resize(filled);
+    return SizedRead::Read;
+}
+
+void keepToOwner(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
     }
 }
 

@@ -31,6 +31,18 @@ FileDescriptor openRegularFileForReading(const std::string& fileName);
 // The whole rest of the file, or false on a read error.
 bool readToEnd(int fd, std::string& content);
 
+enum class SizedRead { Read, NotOpened, TooLarge, ReadError };
+
+// The content of an existing regular file of at most maxSize bytes. Anything
+// else is refused at once, without waiting or reading on: a FIFO, a device or a
+// folder is not opened (NotOpened, errno tells why), and a file whose opened
+// size or content goes past maxSize is TooLarge, whatever its size claimed.
+SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content);
+
+// Takes the rights of the group and of others off an open file or folder of
+// the user's own; one of somebody else is left alone.
+void keepToOwner(int fd);
+
 // All bytes or false, retrying short writes and interruptions.
 bool writeAll(int fd, std::string_view bytes);
 

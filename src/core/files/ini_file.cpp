@@ -3,6 +3,7 @@
 #include "exception.h"
 #include "files/atomic_file.h"
 #include "files/file_descriptor.h"
+#include "import/text_encoding.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -14,9 +15,6 @@
 namespace briefels {
 
 namespace {
-
-// Values are read up to this many characters, as the profile functions do.
-constexpr std::size_t maxValueLength = 2047;
 
 // "0x1A" (more than two characters) is hexadecimal; everything else decimal.
 int parseInteger(std::string_view stored, int defaultValue) {
@@ -32,6 +30,40 @@ int parseInteger(std::string_view stored, int defaultValue) {
 
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// As the Windows profile functions read a value: without the blanks and tabs
+// around it and without one pair of quotes around it, to at most
+// maxStoredValueLength bytes.
+std::string_view asRead(std::string_view stored) {
+    while (!stored.empty() && isBlank(stored.front())) {
+        stored.remove_prefix(1);
+    }
+    while (!stored.empty() && isBlank(stored.back())) {
+        stored.remove_suffix(1);
+    }
+    if (stored.size() >= 2 && isQuote(stored.front()) && stored.back() == stored.front()) {
+        stored = stored.substr(1, stored.size() - 2);
+    }
+    return stored.substr(0, maxStoredValueLength);
+}
+
+// A value that reading would change (blanks at its ends, a pair of quotes
+// around it) goes in quotes, which reading takes off again.
+std::string asStored(const std::string& value) {
+    const bool changedByReading =
+        !value.empty() &&
+        (isBlank(value.front()) || isBlank(value.back()) ||
+         (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
+    return changedByReading ? "\"" + value + "\"" : value;
 }
 
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
@@ -51,6 +83,10 @@ INIFILE::INIFILE(const std::string& fileName) {
     std::string content;
     unreadable_ = file.valid() ? !readToEnd(file.get(), content) : errno != ENOENT;
     if (!unreadable_) {
+        // Files of the Windows program may start with a UTF-8 mark.
+        if (content.starts_with("\xEF\xBB\xBF")) {
+            content.erase(0, 3);
+        }
         document_ = ProfileDocument(std::move(content));
     }
     fileName_ = fileName;
@@ -59,13 +95,18 @@ INIFILE::INIFILE(const std::string& fileName) {
 std::string INIFILE::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
     const auto stored = document_.value(section, key);
-    return stored ? std::string(stored->substr(0, maxValueLength)) : defaultValue;
+    return stored ? utf8OrWindows1252(asRead(*stored)) : defaultValue;
+}
+
+std::string INIFILE::ReadBytes(const std::string& section, const std::string& key) const {
+    const auto stored = document_.value(section, key);
+    return stored ? std::string(asRead(*stored)) : std::string();
 }
 
 int INIFILE::ReadInteger(const std::string& section, const std::string& key,
                          int defaultValue) const {
     const auto stored = document_.value(section, key);
-    return stored ? parseInteger(stored->substr(0, maxValueLength), defaultValue) : defaultValue;
+    return stored ? parseInteger(asRead(*stored), defaultValue) : defaultValue;
 }
 
 bool INIFILE::ReadBool(const std::string& section, const std::string& key,
@@ -96,10 +137,10 @@ std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::str
 void INIFILE::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     const auto shown = [&key] { return "Kan " + key + " niet naar INI-file schrijven"; };
-    if (!ProfileDocument::storable(section, key, value)) {
+    if (!ProfileDocument::storable(section, key, value) || value.size() > maxStoredValueLength) {
         fail(shown(), "Unable to write to " + fileName_);
     }
-    document_.setValue(section, key, value);
+    document_.setValue(section, key, asStored(value));
     changed_ = true;
     if (!keyWritten_) {
         keyWritten_ = true;

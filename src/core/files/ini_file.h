@@ -2,10 +2,15 @@
 
 #include "files/profile_document.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace briefels {
+
+// A value is read up to this many bytes, as the Windows profile functions read
+// it, so no longer one is stored: it would not read back whole.
+inline constexpr std::size_t maxStoredValueLength = 2047;
 
 // Typed access to the settings file for one load or one store. The file is
 // read once, by the constructor; reads and writes then work on that copy. A
@@ -21,8 +26,13 @@ public:
 
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    // Text is UTF-8 where the stored value is, else Windows-1252, as the
+    // Windows program wrote it. Blanks and tabs around a value and one pair of
+    // quotes around it are not part of it, as with the Windows profile functions.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
+    // The stored bytes as they are, for a value that is no text; empty when missing.
+    std::string ReadBytes(const std::string& section, const std::string& key) const;
     // The indexes i below count for which the section holds the key prefix
     // followed by i in decimal (as IntToStr writes it), ascending. Only keys
     // that are there are looked at: a count far above them costs nothing.
@@ -30,7 +40,8 @@ public:
                                  int count) const;
 
     // Refused at once (shown and raised) when the file could not hold the
-    // value, so a store never writes part of what it was given.
+    // value or it is longer than a read gives back, so a store never writes
+    // part of what it was given. Text is written as UTF-8.
     void WriteBool(const std::string& section, const std::string& key, bool value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

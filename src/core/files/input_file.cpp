@@ -1,22 +1,71 @@
 #include "files/input_file.h"
 
+#include "import/text_encoding.h"
 #include "user_message.h"
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace briefels {
 
 namespace {
-
-constexpr std::size_t readSize = 65536;
 
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
     ShowMessage(shown);
     throw Exception(error);
 }
 
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::string openFailure(const std::string& fileName) {
+    return "Kan bestand " + fileName + " niet openen voor lezen";
+}
+
+std::string readFailure(const std::string& fileName) {
+    return "Leesfout in bestand " + fileName;
+}
+
 } // namespace
+
+std::vector<std::string> templateLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (true) {
+        const std::size_t feed = text.find('\n');
+        std::string_view line = text.substr(0, feed);
+        if (feed != std::string_view::npos && line.ends_with('\r')) {
+            line.remove_suffix(1); // a lone carriage return belongs to the line
+        }
+        if (line.size() > IFILE::maxLineLength) {
+            // The rest goes on as the next line; a character is never split.
+            std::size_t cut = IFILE::maxLineLength;
+            while (cut > 0 && isContinuationByte(line[cut])) {
+                --cut;
+            }
+            if (cut == 0) {
+                cut = IFILE::maxLineLength;
+            }
+            lines.emplace_back(line.substr(0, cut));
+            text.remove_prefix(cut);
+            continue;
+        }
+        lines.emplace_back(line);
+        if (feed == std::string_view::npos) {
+            return lines;
+        }
+        text.remove_prefix(feed + 1);
+    }
+}
+
+std::string readTemplateText(const std::string& fileName) {
+    const FileDescriptor file = openRegularFileForReading(fileName);
+    if (!file.valid()) {
+        throw Exception(openFailure(fileName));
+    }
+    std::string bytes;
+    if (!readToEnd(file.get(), bytes)) {
+        throw ReadError(readFailure(fileName));
+    }
+    return decodeTextFile(bytes);
+}
 
 IFILE::IFILE(const std::string& fileName) {
     if (fileName.empty()) {
@@ -24,44 +73,9 @@ IFILE::IFILE(const std::string& fileName) {
     }
     file_ = openRegularFileForReading(fileName);
     if (!file_.valid()) {
-        fail("Kan bestand " + fileName + " niet openen voor lezen", "Kan invoerbestand niet lezen");
+        fail(openFailure(fileName), "Kan invoerbestand niet lezen");
     }
     fileName_ = fileName;
-}
-
-int IFILE::peek(std::size_t ahead) {
-    while (buffer_.size() - position_ <= ahead && !endReached_) {
-        buffer_.erase(0, position_);
-        position_ = 0;
-        const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + readSize);
-        ssize_t n = 0;
-        do {
-            n = ::read(file_.get(), buffer_.data() + kept, readSize);
-        } while (n < 0 && errno == EINTR);
-        buffer_.resize(kept + std::size_t(n > 0 ? n : 0));
-        if (n < 0) {
-            const std::string text = "Leesfout in bestand " + fileName_;
-            ShowMessage(text);
-            throw ReadError(text);
-        }
-        endReached_ = n == 0;
-    }
-    const std::size_t at = position_ + ahead;
-    return at < buffer_.size() ? static_cast<unsigned char>(buffer_[at]) : -1;
-}
-
-bool IFILE::takeLineEnd() {
-    const int c = peek();
-    if (c == '\n') {
-        ++position_;
-        return true;
-    }
-    if (c == '\r' && peek(1) == '\n') {
-        position_ += 2;
-        return true;
-    }
-    return false; // a lone carriage return belongs to the line
 }
 
 std::string IFILE::ReadLine() {
@@ -69,27 +83,20 @@ std::string IFILE::ReadLine() {
         const std::string text = "Leespoging na bestandseinde " + fileName_;
         fail(text, text);
     }
-    std::string line;
-    while (true) {
-        if (takeLineEnd()) {
-            return line;
+    if (!loaded_) {
+        // Whole, so that one encoding holds for every line.
+        std::string bytes;
+        if (!readToEnd(file_.get(), bytes)) {
+            const std::string text = readFailure(fileName_);
+            ShowMessage(text);
+            throw ReadError(text);
         }
-        const int c = peek();
-        if (c < 0) {
-            eof_ = true;
-            return line;
-        }
-        ++position_;
-        line += static_cast<char>(c);
-        if (line.size() == maxLineLength) {
-            // A line of exactly the maximum still takes its own line end;
-            // a longer one goes on as the next line.
-            if (!takeLineEnd() && peek() < 0) {
-                eof_ = true;
-            }
-            return line;
-        }
+        lines_ = templateLines(decodeTextFile(bytes));
+        loaded_ = true;
     }
+    std::string line = std::move(lines_.at(next_++));
+    eof_ = next_ == lines_.size();
+    return line;
 }
 
 } // namespace briefels

@@ -4,6 +4,8 @@
 #include "files/file_descriptor.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace briefels {
 
@@ -13,10 +15,23 @@ public:
     using Exception::Exception;
 };
 
-// Reads a text file line by line, for the lot message template. A line ends at
-// a line feed (a carriage return right before it is dropped) and holds at most
-// 256 characters; the rest of a longer line comes as the next line(s). Only a
-// regular file is opened: a FIFO or a device would make the reader wait.
+// The lines a template's text gives. A line ends at a line feed (a carriage
+// return right before it is dropped) and holds at most 256 bytes; the rest of
+// a longer line comes as the next line(s), cut between two characters, never
+// inside one. The text after the last line feed is the last line, also when
+// it is empty.
+std::vector<std::string> templateLines(std::string_view text);
+
+// The template's text as UTF-8: the file's bytes when they are UTF-8, else
+// read as Windows-1252 (as older editors save it); a byte-order mark says
+// otherwise and goes. Only a regular file is opened. Shows nothing: throws
+// Exception "Kan bestand <name> niet openen voor lezen" or ReadError
+// "Leesfout in bestand <name>".
+std::string readTemplateText(const std::string& fileName);
+
+// Reads the lot message template line by line, as templateLines cuts its
+// text. Only a regular file is opened: a FIFO or a device would make the
+// reader wait.
 class IFILE {
 public:
     static constexpr std::size_t maxLineLength = 256;
@@ -25,8 +40,8 @@ public:
     IFILE(const IFILE&) = delete;
     IFILE& operator=(const IFILE&) = delete;
 
-    // The next line without its line end. The read that reaches the end of the
-    // file sets Eof; its line still belongs to the file. A read error raises
+    // The next line without its line end. The read that gives the last line
+    // sets Eof; that line still belongs to the file. A read error raises
     // ReadError, never a line cut short.
     std::string ReadLine();
 
@@ -34,15 +49,10 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
-    // The byte `ahead` places past the current one, or -1 at the end of the file.
-    int peek(std::size_t ahead = 0);
-    // Takes a line end at the current position, if there is one.
-    bool takeLineEnd();
-
     FileDescriptor file_;
-    std::string buffer_;
-    std::size_t position_ = 0; // the current byte in buffer_
-    bool endReached_ = false;  // the file has no bytes beyond buffer_
+    bool loaded_ = false; // the whole file is read, at the first ReadLine
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
     std::string fileName_;
     bool eof_ = false;
 };

@@ -3,6 +3,7 @@
 #include "exception.h"
 #include "user_message.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,6 +37,29 @@ QString longTimeFormat(const QLocale& locale) {
     return result.trimmed();
 }
 
+// The length in UTF-8 of a character that changes how a line shows without
+// being seen: a control character other than the line feed and the tab
+// (U+0000 to U+001F, U+007F to U+009F) or a direction embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069); 0 for any other.
+std::size_t hiddenCharacterAt(std::string_view text, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if ((byte(i) < 32 && text[i] != '\n' && text[i] != '\t') || byte(i) == 127) {
+        code = byte(i);
+        return 1;
+    }
+    if (byte(i) == 0xC2 && i + 1 < text.size() && byte(i + 1) < 0xA0) {
+        code = byte(i + 1);
+        return 2;
+    }
+    if (byte(i) == 0xE2 && i + 2 < text.size() &&
+        ((byte(i + 1) == 0x80 && byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE) ||
+         (byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9))) {
+        code = 0x2000 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+        return 3;
+    }
+    return 0;
+}
+
 std::string toStd(const QString& text) {
     return text.toStdString();
 }
@@ -53,6 +77,7 @@ LOGFILE::LOGFILE(const std::string& fileName, Clock clock) : clock_(std::move(cl
     if (flags < 0 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fail("Kan logbestand " + fileName + " niet openen");
     }
+    keepToOwner(file_.get()); // an older log may be open to others
     fileName_ = fileName;
 }
 
@@ -63,11 +88,19 @@ void LOGFILE::WriteLine(const std::string& text) {
     const std::string time = toStd(locale.toString(clock_().time(), longTimeFormat(locale)));
 
     std::string line = "[" + date + ":" + time + "] ";
-    for (const char c : text) {
-        if (c == '\n') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code = 0;
+        if (const std::size_t length = hiddenCharacterAt(text, i, code); length > 0) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(code));
+            line += escaped;
+            i += length - 1;
+            continue;
+        }
+        if (text[i] == '\n') {
             line += '\r';
         }
-        line += c;
+        line += text[i];
     }
     line += "\r\n";
 

@@ -10,10 +10,12 @@
 namespace briefels {
 
 // Appends time-stamped lines to the log file: "[" date ":" time "] " text,
-// each ending in CR LF and in the file before WriteLine returns. A new file is
-// readable by its owner only: it holds names and addresses. Each line goes in
-// with one write; one that fails (a full disk) is taken out again, so the file
-// never ends in half a line.
+// each ending in CR LF and in the file before WriteLine returns. The file is
+// readable by its owner only (an existing one of the user's own is made so):
+// it holds names and addresses. Each line goes in with one write; one that
+// fails (a full disk) is taken out again, so the file never ends in half a
+// line. Control characters and the characters that turn the direction of
+// text are written as "<U+202E>", so no line can show other than it is.
 class LOGFILE {
 public:
     // Tests pass a fixed clock; the program reads the system clock.

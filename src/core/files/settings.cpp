@@ -5,6 +5,7 @@
 #include "exception.h"
 #include "files/ini_file.h"
 #include "text_helpers.h"
+#include "wish_list.h"
 
 namespace briefels {
 
@@ -13,16 +14,15 @@ namespace {
 // Not a secret: it only keeps the password from being read at a glance.
 constexpr char scramblingByte = 0x17;
 
-// A password byte that would scramble into a zero byte or a line break, which
-// the file cannot hold.
-bool storable(std::string_view password) {
-    for (const char c : password) {
-        const char stored = char(c ^ scramblingByte);
-        if (stored == '\0' || stored == '\n' || stored == '\r') {
-            return false;
-        }
-    }
-    return true;
+const std::string passwordName = "Wachtwoord";
+
+BerichtInstellingen readMessageSettings(const INIFILE& ini) {
+    BerichtInstellingen bericht;
+    bericht.onderwerp = ini.ReadString("Bericht", "Onderwerp", "");
+    bericht.datum = ini.ReadString("Bericht", "Datum", "");
+    bericht.bedrag = ini.ReadString("Bericht", "Bedrag", "");
+    bericht.geenWensen = ini.ReadString("Bericht", "GeenWensen", std::string(standaardGeenWensen));
+    return bericht;
 }
 
 } // namespace
@@ -43,15 +43,18 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     s.smtpPoort = ini.ReadInteger("Smtp", "Poort", 25);
     s.smtpAntwoordadres = ini.ReadString("Smtp", "Antwoordadres", "");
     s.smtpInloggen = ini.ReadBool("Smtp", "Inloggen", false);
+    const StoredSecret password = SecretStore(ini.FileName()).read(ini, passwordName);
+    s.wachtwoordPlek = password.place;
     if (s.smtpInloggen) {
         s.smtpGebruikersNaam = ini.ReadString("Smtp", "GebruikersNaam", "");
-        s.smtpWachtwoord = scramblePassword(ini.ReadString("Smtp", "Wachtwoord", ""));
+        s.smtpWachtwoord = password.secret;
     } else {
         s.smtpGebruikersNaam.clear();
         s.smtpWachtwoord.clear();
     }
     s.debugLogging = ini.ReadBool("Debug", "Logging", false);
     observer.debugLoggingLoaded(s.debugLogging);
+    s.bericht = readMessageSettings(ini);
 
     const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
     for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
@@ -60,6 +63,8 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
         std::string email = ini.ReadString("Deelnemers", "Email" + index, "");
         if (!naam.empty() && !email.empty()) {
             state.deelnemerLijst.emplace_back(std::move(naam), std::move(email));
+            state.deelnemerLijst.back().wensen =
+                wensenUit(ini.ReadString("Deelnemers", "Wensen" + index, ""));
             observer.participantLoaded(state.deelnemerLijst.back());
         }
     }
@@ -67,22 +72,37 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     state.uitsluitingen = readExclusions(ini);
 }
 
-void storeSmtpSettings(const AppState& state) {
-    const Settings& s = state.settings;
-    if (!storable(s.smtpWachtwoord)) {
-        throw Exception("Het wachtwoord bevat een stuurteken en kan niet worden opgeslagen");
-    }
+void storeSmtpSettings(AppState& state) {
+    Settings& s = state.settings;
     INIFILE ini(state.files.settingsFile());
     ini.WriteString("Smtp", "Servernaam", s.smtpServernaam);
     ini.WriteInteger("Smtp", "Poort", s.smtpPoort);
     ini.WriteString("Smtp", "Antwoordadres", s.smtpAntwoordadres);
     ini.WriteBool("Smtp", "Inloggen", s.smtpInloggen);
     ini.WriteString("Smtp", "GebruikersNaam", s.smtpGebruikersNaam);
-    ini.WriteString("Smtp", "Wachtwoord", scramblePassword(s.smtpWachtwoord));
+    const SecretPlace place = SecretStore(ini.FileName()).keep(ini, passwordName, s.smtpWachtwoord);
     ini.UpdateFile();
+    s.wachtwoordPlek = place;
 }
 
 void storeParticipants(const AppState& state) {
+    // Checked before anything is written: a longer value would read back cut.
+    for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
+        const DEELNEMER& deelnemer = state.deelnemerLijst[i];
+        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
+        std::string why;
+        if (deelnemer.naam.size() > maxStoredValueLength) {
+            why = "de naam is" + longer + "kan";
+        } else if (deelnemer.email.size() > maxStoredValueLength) {
+            why = "het e-mailadres is" + longer + "kan";
+        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
+            why = "de wensen zijn samen" + longer + "kunnen";
+        }
+        if (!why.empty()) {
+            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
+                            " niet worden opgeslagen");
+        }
+    }
     INIFILE ini(state.files.settingsFile());
     ini.EraseSection("Deelnemers");
     ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
@@ -91,7 +111,20 @@ void storeParticipants(const AppState& state) {
         const std::string index = IntToStr(static_cast<long long>(i));
         ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
         ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
+        if (!deelnemer.wensen.empty()) {
+            ini.WriteString("Deelnemers", "Wensen" + index, wensenRegel(deelnemer.wensen));
+        }
     }
+    ini.UpdateFile();
+}
+
+void storeMessageSettings(const AppState& state) {
+    const BerichtInstellingen& bericht = state.settings.bericht;
+    INIFILE ini(state.files.settingsFile());
+    ini.WriteString("Bericht", "Onderwerp", bericht.onderwerp);
+    ini.WriteString("Bericht", "Datum", bericht.datum);
+    ini.WriteString("Bericht", "Bedrag", bericht.bedrag);
+    ini.WriteString("Bericht", "GeenWensen", bericht.geenWensen);
     ini.UpdateFile();
 }
 

@@ -52,9 +52,19 @@ bool hasAt(const std::string& field) {
     return field.find('@') != std::string::npos;
 }
 
-std::string field(const CsvRecord& record, int column) {
-    return column < static_cast<int>(record.fields.size()) ? Trim(record.fields[column])
-                                                           : std::string();
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view field(const CsvRecord& record, int column) {
+    return column < static_cast<int>(record.fields.size()) ? trimmed(record.fields[column])
+                                                           : std::string_view();
 }
 
 // The columns named in a header, or none at all.
@@ -91,33 +101,30 @@ AddressColumns namedColumns(const CsvRecord& header) {
     return columns;
 }
 
-// The column in which the most of the records have an "@", or -1.
-int addressColumnByContent(const std::vector<CsvRecord>& records, std::size_t from) {
-    std::vector<int> counts;
-    for (std::size_t i = from; i < records.size(); ++i) {
-        const std::vector<std::string>& fields = records[i].fields;
-        counts.resize(std::max(counts.size(), fields.size()));
-        for (std::size_t column = 0; column < fields.size(); ++column) {
-            counts[column] += hasAt(fields[column]) ? 1 : 0;
-        }
-    }
-    const auto most = std::ranges::max_element(counts);
-    return most == counts.end() || *most == 0 ? -1 : static_cast<int>(most - counts.begin());
-}
-
 } // namespace
 
-AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records) {
-    const auto firstRecord = std::ranges::find_if_not(records, isBlank);
-    if (firstRecord == records.end()) {
+void AddressColumnsFinder::add(const CsvRecord& record) {
+    if (!first_ && !isBlank(record)) {
+        first_ = record;
+    }
+    atCounts_.resize(std::max(atCounts_.size(), record.fields.size()));
+    for (std::size_t column = 0; column < record.fields.size(); ++column) {
+        atCounts_[column] += hasAt(record.fields[column]) ? 1 : 0;
+    }
+}
+
+AddressColumns AddressColumnsFinder::columns() const {
+    if (!first_) {
         return {};
     }
-    const auto first = static_cast<std::size_t>(firstRecord - records.begin());
-    const bool firstHasAt = std::ranges::any_of(firstRecord->fields, hasAt);
-    AddressColumns columns = firstHasAt ? AddressColumns{} : namedColumns(*firstRecord);
-    const int byContent = addressColumnByContent(records, columns.header ? first + 1 : first);
+    // A first record with an "@" is no header, and one without adds nothing to the counts.
+    const bool firstHasAt = std::ranges::any_of(first_->fields, hasAt);
+    AddressColumns columns = firstHasAt ? AddressColumns{} : namedColumns(*first_);
+    const auto most = std::ranges::max_element(atCounts_);
+    const int byContent =
+        most == atCounts_.end() || *most == 0 ? -1 : static_cast<int>(most - atCounts_.begin());
     if (!columns.header && !firstHasAt && byContent >= 0) {
-        columns.header = std::ranges::none_of(firstRecord->fields,
+        columns.header = std::ranges::none_of(first_->fields,
                                               [](const std::string& f) { return Trim(f).empty(); });
     }
     if (columns.address.empty() && byContent >= 0) {
@@ -126,7 +133,7 @@ AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records) {
     if (columns.fullName.empty() && columns.nameParts.empty()) {
         const int address = columns.address.empty() ? -1 : columns.address.front();
         const int name = address == 0 ? 1 : 0;
-        if (name < static_cast<int>(firstRecord->fields.size())) {
+        if (name < static_cast<int>(first_->fields.size())) {
             columns.fullName.push_back(name);
         }
     }
@@ -135,22 +142,23 @@ AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records) {
 
 std::string nameOf(const CsvRecord& record, const AddressColumns& columns) {
     for (const int column : columns.fullName) {
-        if (std::string name = field(record, column); !name.empty()) {
-            return name;
+        if (const std::string_view name = field(record, column); !name.empty()) {
+            return std::string(name);
         }
     }
     std::string name;
     for (const int column : columns.nameParts) {
-        if (const std::string part = field(record, column); !part.empty()) {
-            name += (name.empty() ? "" : " ") + part;
+        if (const std::string_view part = field(record, column); !part.empty()) {
+            name += name.empty() ? "" : " ";
+            name += part;
         }
     }
     return name;
 }
 
-std::string addressOf(const CsvRecord& record, const AddressColumns& columns) {
+std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns) {
     for (const int column : columns.address) {
-        if (std::string address = field(record, column); !address.empty()) {
+        if (const std::string_view address = field(record, column); !address.empty()) {
             return address;
         }
     }

@@ -2,7 +2,9 @@
 
 #include "import/csv_reader.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace briefels {
@@ -15,18 +17,28 @@ struct AddressColumns {
     std::vector<int> address;   // the first of these that is filled is the address
 };
 
-// A header is a first record without "@" that names a column as the name or
-// the address (in English or Dutch, as address books export them: "Name",
+// Learns from the records of a file, given in file order, which columns hold
+// what. A header is a first record without "@" that names a column as the name
+// or the address (in English or Dutch, as address books export them: "Name",
 // "First Name", "E-mail Address", "E-mail 1 - Value", "Voornaam",
 // "E-mailadres"), or one whose fields are all filled where the later records
 // have an "@" in the same column.
 //
 // Named columns win. Else the column with the most fields holding "@" is the
 // address and the leftmost other column the name.
-AddressColumns detectAddressColumns(const std::vector<CsvRecord>& records);
+class AddressColumnsFinder {
+public:
+    void add(const CsvRecord& record);
+    AddressColumns columns() const;
 
-// The columns' text of one record: the name, and the address field as written.
+private:
+    std::optional<CsvRecord> first_; // the first record that is not blank
+    std::vector<int> atCounts_;      // per column: the records with an "@" in it
+};
+
+// The columns' text of one record, trimmed: the name, and the address field as
+// written (a view into the record).
 std::string nameOf(const CsvRecord& record, const AddressColumns& columns);
-std::string addressOf(const CsvRecord& record, const AddressColumns& columns);
+std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns);
 
 } // namespace briefels

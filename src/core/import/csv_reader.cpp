@@ -9,92 +9,11 @@ namespace briefels {
 
 namespace {
 
-class CsvParser {
-public:
-    CsvParser(std::string_view text, char separator, int firstLine)
-        : text_(text), separator_(separator), line_(firstLine) {}
+constexpr std::size_t separatorSample = 256 * 1024;
 
-    std::vector<CsvRecord> records() {
-        std::vector<CsvRecord> records;
-        while (pos_ < text_.size()) {
-            CsvRecord record{line_, {}};
-            do {
-                record.fields.push_back(field());
-            } while (takeSeparator());
-            takeLineEnd();
-            records.push_back(std::move(record));
-        }
-        return records;
-    }
-
-private:
-    bool atFieldEnd() const {
-        return pos_ >= text_.size() || text_[pos_] == separator_ || text_[pos_] == '\n' ||
-               text_[pos_] == '\r';
-    }
-
-    std::string field() {
-        std::string value;
-        if (pos_ < text_.size() && text_[pos_] == '"') {
-            quoted(value);
-        }
-        // Text after a closing quote is kept as it stands.
-        while (!atFieldEnd()) {
-            value += text_[pos_++];
-        }
-        return value;
-    }
-
-    // Reads a quoted field up to its closing quote. Without one, nothing is
-    // taken and the quote counts as text.
-    void quoted(std::string& value) {
-        std::string inside;
-        int lines = 0;
-        for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
-            const char c = text_[i];
-            if (c == '"') {
-                if (i + 1 < text_.size() && text_[i + 1] == '"') {
-                    inside += '"';
-                    ++i;
-                    continue;
-                }
-                value = std::move(inside);
-                pos_ = i + 1;
-                line_ += lines;
-                return;
-            }
-            if (c == '\n' && !(i > 0 && text_[i - 1] == '\r')) {
-                ++lines;
-            } else if (c == '\r') {
-                ++lines;
-            }
-            inside += c;
-        }
-    }
-
-    bool takeSeparator() {
-        if (pos_ < text_.size() && text_[pos_] == separator_) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-
-    void takeLineEnd() {
-        if (pos_ < text_.size() && text_[pos_] == '\r') {
-            ++pos_;
-        }
-        if (pos_ < text_.size() && text_[pos_] == '\n') {
-            ++pos_;
-        }
-        ++line_;
-    }
-
-    std::string_view text_;
-    char separator_;
-    std::size_t pos_ = 0;
-    int line_;
-};
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // How regularly a separator splits the text: the field count most records
 // share, and how many share it. One field per record is no split at all.
@@ -112,11 +31,13 @@ struct Regularity {
     }
 };
 
-Regularity regularity(const std::vector<CsvRecord>& parsed) {
+Regularity regularity(std::string_view text, char separator) {
     std::map<std::size_t, int> counts;
-    for (const CsvRecord& record : parsed) {
+    CsvReader reader(text, separator);
+    CsvRecord record;
+    while (reader.next(record)) {
         if (!isBlank(record)) {
-            ++counts[record.fields.size()];
+            ++counts[record.fieldCount];
         }
     }
     Regularity best;
@@ -145,30 +66,137 @@ std::pair<char, std::size_t> separatorLine(std::string_view text) {
 
 } // namespace
 
-bool isBlank(const CsvRecord& record) {
-    return std::ranges::all_of(record.fields,
-                               [](const std::string& field) { return Trim(field).empty(); });
-}
-
-std::vector<CsvRecord> readCsv(std::string_view text, char separator) {
-    return CsvParser(text, separator, 1).records();
-}
-
-std::vector<CsvRecord> readCsv(std::string_view text) {
-    if (const auto [separator, length] = separatorLine(text); separator != '\0') {
-        return CsvParser(text.substr(length), separator, 2).records();
+bool CsvReader::next(CsvRecord& record) {
+    if (pos_ >= text_.size()) {
+        return false;
     }
-    std::vector<CsvRecord> best;
+    record.line = line_;
+    record.fieldCount = 0;
+    while (true) {
+        if (record.fieldCount < maxCsvFields) {
+            if (record.fields.size() <= record.fieldCount) {
+                record.fields.emplace_back();
+            }
+            field(record.fields[record.fieldCount]);
+        } else {
+            std::string ignored;
+            field(ignored);
+        }
+        ++record.fieldCount;
+        if (pos_ >= text_.size() || text_[pos_] != separator_) {
+            break;
+        }
+        ++pos_;
+    }
+    record.fields.resize(std::min(record.fieldCount, maxCsvFields));
+    takeLineEnd();
+    return true;
+}
+
+void CsvReader::field(std::string& value) {
+    value.clear();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        quoted(value);
+    }
+    // Text after a closing quote, or after a quote never closed, is kept as it stands.
+    const std::size_t start = pos_;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t end = pos_;
+    while (end < size && data[end] != separator_ && !isLineEnd(data[end])) {
+        ++end;
+    }
+    pos_ = end;
+    value.append(text_.substr(start, end - start));
+}
+
+// Reads a quoted field up to its closing quote. Without one, nothing is taken
+// and the quote counts as text. Once a quote found no close, every later quote
+// starts a run of doubled quotes that closes within itself, so the scan to the
+// end happens at most once.
+bool CsvReader::quoted(std::string& value) {
+    std::size_t close = pos_ + 1;
+    while (true) {
+        close = text_.find('"', close);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        if (close + 1 < text_.size() && text_[close + 1] == '"') {
+            close += 2;
+            continue;
+        }
+        break;
+    }
+    const std::string_view inside = text_.substr(pos_ + 1, close - pos_ - 1);
+    value.reserve(inside.size());
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        value += inside[i];
+        if (inside[i] == '"') {
+            ++i; // the second of a doubled quote
+        } else if (inside[i] == '\r' || (inside[i] == '\n' && (i == 0 || inside[i - 1] != '\r'))) {
+            ++line_;
+        }
+    }
+    pos_ = close + 1;
+    return true;
+}
+
+void CsvReader::takeLineEnd() {
+    if (pos_ < text_.size() && text_[pos_] == '\r') {
+        ++pos_;
+    }
+    if (pos_ < text_.size() && text_[pos_] == '\n') {
+        ++pos_;
+    }
+    ++line_;
+}
+
+bool isBlank(const CsvRecord& record) {
+    return std::ranges::all_of(record.fields, [](const std::string& field) {
+        return std::ranges::all_of(field,
+                                   [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    });
+}
+
+CsvLayout csvLayout(std::string_view text) {
+    if (const auto [separator, length] = separatorLine(text); separator != '\0') {
+        return {separator, length, 2};
+    }
+    // The start tells as well as the whole and costs the same for any file.
+    const std::string_view sample = text.substr(0, separatorSample);
+    CsvLayout best;
     Regularity bestRegularity;
+    bool first = true;
     for (const char separator : {'\t', ';', ','}) {
-        std::vector<CsvRecord> records = readCsv(text, separator);
-        const Regularity r = regularity(records);
-        if (best.empty() || r > bestRegularity) {
-            best = std::move(records);
+        const Regularity r = regularity(sample, separator);
+        if (first || r > bestRegularity) {
+            best.separator = separator;
             bestRegularity = r;
+            first = false;
         }
     }
     return best;
+}
+
+std::vector<CsvRecord> readCsv(std::string_view text, char separator) {
+    std::vector<CsvRecord> records;
+    CsvReader reader(text, separator);
+    CsvRecord record;
+    while (reader.next(record)) {
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<CsvRecord> readCsv(std::string_view text) {
+    const CsvLayout layout = csvLayout(text);
+    std::vector<CsvRecord> records;
+    CsvReader reader(text.substr(layout.start), layout.separator, layout.firstLine);
+    CsvRecord record;
+    while (reader.next(record)) {
+        records.push_back(record);
+    }
+    return records;
 }
 
 } // namespace briefels

@@ -1,28 +1,54 @@
 #pragma once
 
+#include "exception.h"
 #include "participant.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace briefels {
 
-// What an address file gave: the participants to add, in file order, and for
-// every line that gave none the reason, as "regel 4: geen e-mailadres (Jan)".
-struct ParticipantImport {
-    DeelnemerLijst deelnemers;
-    std::vector<std::string> overgeslagen;
+// A participant as an address file gives one: a name and an address, without
+// the room for a draw that a DEELNEMER has, so a long list takes half the memory.
+struct ImportedParticipant {
+    std::string naam;
+    std::string email;
 };
+
+// What an address file gave: the participants to add, in file order, and how
+// many lines gave none, with the reasons of the first of them, as "regel 4:
+// geen e-mailadres (Jan)". A deque grows without moving what it holds, so a
+// long list is never in memory twice.
+struct ParticipantImport {
+    std::deque<ImportedParticipant> deelnemers;
+    std::vector<std::string> overgeslagen; // the first shownReasons reasons
+    std::size_t overgeslagenAantal = 0;
+};
+
+// More reasons than this would not fit a message box on the screen.
+inline constexpr std::size_t shownReasons = 15;
 
 // Larger files are no address list.
 inline constexpr std::uintmax_t maxImportFileSize = 32 * 1024 * 1024;
+
+// An address file that cannot be read; the text says which and why.
+class ImportError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // Reads the participants from a CSV file (comma, semicolon or tab separated,
 // with or without a header) or a vCard file, as address books export them,
 // in UTF-8, UTF-16 or Windows-1252. Names and addresses are trimmed and both
 // are needed, as in the editor; a participant already present, by name and
-// address, is skipped. An unreadable file is shown and raises an error.
+// address, is skipped, and so is one that could not be stored or sent as it
+// stands. Names lose control characters and the characters that turn the
+// direction of text. Anything but a regular text file of at most
+// maxImportFileSize bytes raises an ImportError at once. Blocks while it reads:
+// the caller decides on which thread.
 ParticipantImport importParticipants(const std::string& fileName, const DeelnemerLijst& present);
 
 // The one message after an import: how many were added and which lines were

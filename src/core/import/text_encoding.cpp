@@ -1,9 +1,10 @@
 #include "import/text_encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <utility>
 
 #include <QByteArrayView>
-#include <QString>
 
 namespace briefels {
 
@@ -16,21 +17,70 @@ constexpr std::array<char16_t, 32> windows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-std::string toStdString(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+char32_t windows1252Character(char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    return code >= 0x80 && code < 0xa0 ? windows1252High[code - 0x80] : char32_t(code);
 }
 
-std::string fromUtf16(std::string_view bytes, bool bigEndian) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size() / 2));
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+std::size_t utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += char(c);
+    } else if (c < 0x800) {
+        text += char(0xC0 | (c >> 6));
+        text += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += char(0xE0 | (c >> 12));
+        text += char(0x80 | ((c >> 6) & 0x3F));
+        text += char(0x80 | (c & 0x3F));
+    } else {
+        text += char(0xF0 | (c >> 18));
+        text += char(0x80 | ((c >> 12) & 0x3F));
+        text += char(0x80 | ((c >> 6) & 0x3F));
+        text += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Calls take for every character of UTF-16 text; a lone surrogate is U+FFFD
+// and an odd last byte is dropped.
+template <typename Take>
+void forEachUtf16Character(std::string_view bytes, bool bigEndian, Take take) {
+    const auto unit = [&](std::size_t i) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        text.append(
-            QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first)));
+        return bigEndian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                take(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        take(c >= 0xD800 && c < 0xE000 ? replacementCharacter : c);
     }
-    return toStdString(text);
+}
+
+// Sized first, so that a large file is converted without growing twice.
+std::string fromUtf16(std::string_view bytes, bool bigEndian) {
+    std::size_t length = 0;
+    forEachUtf16Character(bytes, bigEndian, [&](char32_t c) { length += utf8Length(c); });
+    std::string text;
+    text.reserve(length);
+    forEachUtf16Character(bytes, bigEndian, [&](char32_t c) { appendUtf8(text, c); });
+    return text;
+}
+
+std::string keptOrWindows1252(std::string&& bytes) {
+    return isValidUtf8(bytes) ? std::move(bytes) : windows1252ToUtf8(bytes);
 }
 
 } // namespace
@@ -40,14 +90,16 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 std::string windows1252ToUtf8(std::string_view bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
+    std::size_t length = 0;
     for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        text.append(
-            QChar(code >= 0x80 && code < 0xa0 ? windows1252High[code - 0x80] : char16_t(code)));
+        length += utf8Length(windows1252Character(byte));
     }
-    return toStdString(text);
+    std::string text;
+    text.reserve(length);
+    for (const char byte : bytes) {
+        appendUtf8(text, windows1252Character(byte));
+    }
+    return text;
 }
 
 std::string utf8OrWindows1252(std::string_view bytes) {
@@ -65,6 +117,32 @@ std::string decodeTextFile(std::string_view bytes) {
         return fromUtf16(bytes.substr(2), true);
     }
     return utf8OrWindows1252(bytes);
+}
+
+std::optional<std::string> decodeAddressFile(std::string bytes) {
+    const std::string_view view = bytes;
+    if (view.starts_with("\xEF\xBB\xBF") || view.starts_with("\xFF\xFE") ||
+        view.starts_with("\xFE\xFF")) {
+        return decodeTextFile(view);
+    }
+    std::array<std::size_t, 2> zeros{}; // at even and at odd positions
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        zeros[i % 2] += view[i] == '\0' ? 1 : 0;
+    }
+    if (zeros[0] + zeros[1] == 0) {
+        return keptOrWindows1252(std::move(bytes));
+    }
+    // Text in Latin letters has a zero byte in most of its UTF-16 code units,
+    // all on one side; text with stray zero bytes is no such file.
+    const std::size_t units = view.size() / 2;
+    for (const bool bigEndian : {false, true}) {
+        const std::size_t high = zeros[bigEndian ? 0 : 1];
+        const std::size_t low = zeros[bigEndian ? 1 : 0];
+        if (view.size() % 2 == 0 && high * 2 >= units && low * 8 <= high) {
+            return fromUtf16(view, bigEndian);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace briefels

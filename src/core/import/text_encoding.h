@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ std::string utf8OrWindows1252(std::string_view bytes);
 // UTF-8 or UTF-16 and is dropped; without one the text is UTF-8 when valid,
 // else Windows-1252.
 std::string decodeTextFile(std::string_view bytes);
+
+// The text of an address file, as decodeTextFile reads it; UTF-16 without a
+// byte-order mark is also recognised, by its zero bytes. Nothing when zero
+// bytes remain that are no UTF-16: such a file is no text. UTF-8 is given back
+// in the buffer it came in, so a large file is not held twice.
+std::optional<std::string> decodeAddressFile(std::string bytes);
 
 } // namespace briefels

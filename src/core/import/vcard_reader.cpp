@@ -11,29 +11,6 @@ namespace briefels {
 
 namespace {
 
-struct Line {
-    int number;
-    std::string text;
-};
-
-std::vector<Line> physicalLines(std::string_view text) {
-    std::vector<Line> lines;
-    int number = 1;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-        lines.push_back({number++, std::string(text.substr(pos, end - pos))});
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r') {
-            ++pos;
-        }
-        if (pos < text.size() && text[pos] == '\n') {
-            ++pos;
-        }
-    }
-    return lines;
-}
-
 // The part before the value: "item1.EMAIL;TYPE=INTERNET". A colon inside a
 // quoted parameter value does not end it.
 std::size_t valueStart(std::string_view line) {
@@ -48,33 +25,88 @@ std::size_t valueStart(std::string_view line) {
     return std::string_view::npos;
 }
 
-bool quotedPrintable(std::string_view line) {
-    const std::size_t colon = valueStart(line);
-    return colon != std::string_view::npos &&
-           AnsiUpperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-}
+// A line of the card with the lines folded into it. What is known of its
+// property head is kept, so that each fold added costs only its own length.
+class LogicalLine {
+public:
+    LogicalLine(int number, std::string_view text) : number_(number), text_(text) {}
 
-// Joins folded lines: a quoted-printable value that ends in "=" goes on in
-// the next line, and a line that starts with a blank or a tab goes on the
-// line before.
-std::vector<Line> unfold(const std::vector<Line>& lines) {
-    std::vector<Line> logical;
-    for (const Line& line : lines) {
-        if (logical.empty()) {
-            logical.push_back(line);
-            continue;
+    int number() const { return number_; }
+    const std::string& text() const { return text_; }
+
+    // A quoted-printable value that ends in "=" goes on in the next line.
+    bool continuesInNextLine() {
+        if (!text_.ends_with('=')) {
+            return false;
         }
-        std::string& last = logical.back().text;
-        if (last.ends_with('=') && quotedPrintable(last)) {
-            last.pop_back();
-            last += line.text;
-        } else if (!line.text.empty() && (line.text[0] == ' ' || line.text[0] == '\t')) {
-            last += line.text.substr(1);
+        if (!quotedPrintable_) {
+            const std::size_t colon = findValueStart();
+            if (colon == std::string::npos) {
+                return false;
+            }
+            quotedPrintable_ =
+                AnsiUpperCase(std::string_view(text_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+                std::string::npos;
+        }
+        return *quotedPrintable_;
+    }
+
+    void append(std::string_view more) { text_ += more; }
+    void dropLast() { text_.pop_back(); }
+
+private:
+    // valueStart, resumed where the last look stopped.
+    std::size_t findValueStart() {
+        for (; scanned_ < text_.size(); ++scanned_) {
+            if (text_[scanned_] == '"') {
+                inQuotes_ = !inQuotes_;
+            } else if (text_[scanned_] == ':' && !inQuotes_) {
+                return scanned_;
+            }
+        }
+        return std::string::npos;
+    }
+
+    int number_;
+    std::string text_;
+    std::size_t scanned_ = 0;
+    bool inQuotes_ = false;
+    std::optional<bool> quotedPrintable_;
+};
+
+// Calls take for every line with its folds joined: a quoted-printable value
+// that ends in "=" goes on in the next line, and a line that starts with a
+// blank or a tab goes on the line before.
+template <typename Take> void forEachLogicalLine(std::string_view text, Take take) {
+    std::optional<LogicalLine> logical;
+    int number = 1;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        if (logical && logical->continuesInNextLine()) {
+            logical->dropLast();
+            logical->append(line);
+        } else if (logical && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            logical->append(line.substr(1));
         } else {
-            logical.push_back(line);
+            if (logical) {
+                take(*logical);
+            }
+            logical.emplace(number, line);
+        }
+        ++number;
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') {
+            ++pos;
+        }
+        if (pos < text.size() && text[pos] == '\n') {
+            ++pos;
         }
     }
-    return logical;
+    if (logical) {
+        take(*logical);
+    }
 }
 
 struct Property {
@@ -227,8 +259,7 @@ bool looksLikeVCard(std::string_view text) {
            AnsiUpperCase(text.substr(start, 11)) == "BEGIN:VCARD";
 }
 
-std::vector<VCardEntry> readVCards(std::string_view text) {
-    std::vector<VCardEntry> cards;
+void readVCards(std::string_view text, const std::function<void(VCardEntry&)>& take) {
     bool inCard = false;
     VCardEntry card;
     std::string structured;
@@ -237,22 +268,22 @@ std::vector<VCardEntry> readVCards(std::string_view text) {
             if (card.naam.empty()) {
                 card.naam = structuredName(structured);
             }
-            cards.push_back(std::move(card));
+            take(card);
             inCard = false;
         }
     };
-    for (const Line& line : unfold(physicalLines(text))) {
-        const std::optional<Property> p = property(line.text);
+    forEachLogicalLine(text, [&](const LogicalLine& line) {
+        const std::optional<Property> p = property(line.text());
         if (!p) {
-            continue;
+            return;
         }
         if (p->name == "BEGIN" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
             finish();
             inCard = true;
-            card = VCardEntry{line.number, {}, {}};
+            card = VCardEntry{line.number(), {}, {}};
             structured.clear();
         } else if (!inCard) {
-            continue;
+            return;
         } else if (p->name == "END" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
             finish();
         } else if (p->name == "FN" && card.naam.empty()) {
@@ -262,9 +293,8 @@ std::vector<VCardEntry> readVCards(std::string_view text) {
         } else if (p->name == "EMAIL" && card.email.empty()) {
             card.email = Trim(unescape(decodedValue(*p)));
         }
-    }
+    });
     finish();
-    return cards;
 }
 
 } // namespace briefels

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace briefels {
 
@@ -19,7 +19,8 @@ bool looksLikeVCard(std::string_view text);
 
 // Every card of vCard 2.1, 3.0 or 4.0 text as address books export it:
 // folded lines, QUOTED-PRINTABLE and BASE64 values with their CHARSET, and
-// escaped commas and semicolons. The name is FN, or N when FN is empty.
-std::vector<VCardEntry> readVCards(std::string_view text);
+// escaped commas and semicolons. The name is FN, or N when FN is empty. Each
+// card goes to take as soon as it is read.
+void readVCards(std::string_view text, const std::function<void(VCardEntry&)>& take);
 
 } // namespace briefels

@@ -58,9 +58,9 @@ TEST_F(ExclusionsTest, LoadingReadsTheStoredNumberAndSkipsIncompletePairs) {
         {"incomplete pairs",
          "Aantal=4\nNaam0=A\nPartner1=B\nNaam2=C\nPartner2=D\nNaam3=E\n",
          {{"C", "D"}}},
-        {"names as they are",
-         "Aantal=2\nNaam0= jan \nPartner0=Jan\nNaam1=Zoë\nPartner1=Zoë\n",
-         {{" jan ", "Jan"}, {"Zoë", "Zoë"}}},
+        {"names as they are, without the blanks around the =",
+         "Aantal=2\nNaam0= jan \nPartner0=Jan\nNaam1 = Zoë\nPartner1\t=\tZoë\n",
+         {{"jan", "Jan"}, {"Zoë", "Zoë"}}},
     };
     for (const LoadCase& c : cases) {
         test::writeFile(iniFile(), c.section.empty() ? "" : "[Uitsluitingen]\n" + c.section);

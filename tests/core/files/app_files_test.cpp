@@ -3,6 +3,7 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,22 @@ TEST_F(AppFilesTest, FirstStartMakesAnOwnerOnlyFolderWithTheExampleTemplate) {
     test::writeFile(files.templateFile(), "Eigen tekst");
     files.prepareFolder();
     EXPECT_EQ(test::readFile(files.templateFile()), "Eigen tekst");
+}
+
+TEST_F(AppFilesTest, AnExistingFolderOfTheUsersOwnIsMadeOwnerOnly) {
+    const AppFiles files = AppFiles::forExecutable(installLayout("usr"), userFolder);
+    fs::create_directories(userFolder);
+    fs::permissions(userFolder, fs::perms(0755));
+    files.prepareFolder();
+    EXPECT_EQ(fs::status(userFolder).permissions(), fs::perms::owner_all);
+
+    // Somebody else's folder is not ours to change (only root can make one here).
+    fs::permissions(userFolder, fs::perms(0755));
+    if (::chown(userFolder.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "no other owner to be had";
+    }
+    files.prepareFolder();
+    EXPECT_EQ(fs::status(userFolder).permissions(), fs::perms(0755));
 }
 
 TEST_F(AppFilesTest, APortableCopyCreatesNothingAtStart) {

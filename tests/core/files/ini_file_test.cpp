@@ -56,7 +56,7 @@ TEST_F(IniFileTest, StoredTextsReadAsTheirTypes) {
         EXPECT_EQ(ini.ReadInteger("Waarden", c.key, 7), c.expected) << c.key;
     }
     EXPECT_EQ(ini.ReadString("Waarden", "leeg", "standaard"), ""); // present but empty
-    EXPECT_EQ(ini.ReadString("Waarden", "tekst", ""), " met spaties ");
+    EXPECT_EQ(ini.ReadString("Waarden", "tekst", ""), "met spaties");
 }
 
 TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCase) {
@@ -68,11 +68,77 @@ TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCase) {
     EXPECT_EQ(test::readFile(name), "[smtp]\nSERVERNAAM=smtp.example.org\n");
 }
 
-TEST_F(IniFileTest, LongValuesAreCutTo2047Characters) {
-    INIFILE ini(name);
-    ini.WriteString("Smtp", "Servernaam", std::string(3000, 'x'));
-    ini.UpdateFile();
+TEST_F(IniFileTest, LongValuesAreCutTo2047CharactersSoLongerOnesAreNotWritten) {
+    test::writeFile(name, "[Smtp]\nServernaam=" + std::string(3000, 'x') + "\n");
     EXPECT_EQ(INIFILE(name).ReadString("Smtp", "Servernaam", ""), std::string(2047, 'x'));
+
+    INIFILE ini(name);
+    ini.WriteString("Smtp", "Poort", std::string(2047, '1'));
+    EXPECT_THROW(ini.WriteString("Smtp", "Servernaam", std::string(2048, 'y')), Exception);
+    EXPECT_EQ(messages.texts(), Lines{"Kan Servernaam niet naar INI-file schrijven"});
+}
+
+// As the Windows profile functions read them: blanks and tabs around the "="
+// and around the value go, and so does one pair of quotes around the value.
+TEST_F(IniFileTest, BlanksAroundKeysAndValuesAreNoPartOfThem) {
+    test::writeFile(name, "[Deelnemers]\n Naam4 = Cor \n\tEmail4\t=\tcor@x.nl\t\n"
+                          "Naam5=\" Dirk \"\nNaam6='Els'\nNaam7=\"Fien'\n");
+    const INIFILE ini(name);
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam4", ""), "Cor");
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Email4", ""), "cor@x.nl");
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam5", ""), " Dirk ");
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam6", ""), "Els");
+    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam7", ""), "\"Fien'");
+}
+
+TEST_F(IniFileTest, ValuesThatReadingWouldChangeAreWrittenSoTheyReadBack) {
+    const Lines values = {" voor", "na\t",  "\"aanhalingstekens\"", "'enkel'", "\"", "\"half'",
+                          "' '",   "gewoon"};
+    {
+        INIFILE ini(name);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            ini.WriteString("Waarden", "w" + std::to_string(i), values[i]);
+        }
+        ini.UpdateFile();
+    }
+    const INIFILE ini(name);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(ini.ReadString("Waarden", "w" + std::to_string(i), ""), values[i]);
+    }
+    EXPECT_NE(test::readFile(name).find("w0=\" voor\"\n"), std::string::npos);
+    EXPECT_NE(test::readFile(name).find("w7=gewoon\n"), std::string::npos);
+}
+
+// The Windows program wrote its file in Windows-1252, perhaps after a UTF-8 mark.
+TEST_F(IniFileTest, AWindows1252FileReadsWithItsAccentsAndIsWrittenBackAsUtf8) {
+    test::writeFile(name, "\xEF\xBB\xBF[Deelnemers]\nNaam0=Zo\xEB\nNaam1=\xDCr\xFCn\n"
+                          "Naam2=Zoë\n");
+    {
+        INIFILE ini(name);
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam0", ""), "Zoë");
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam1", ""), "Ürün");
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam2", ""), "Zoë");
+        ini.WriteString("Deelnemers", "Naam0", ini.ReadString("Deelnemers", "Naam0", ""));
+        ini.WriteString("Deelnemers", "Naam1", ini.ReadString("Deelnemers", "Naam1", ""));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(test::readFile(name), "[Deelnemers]\nNaam0=Zoë\nNaam1=Ürün\nNaam2=Zoë\n");
+}
+
+TEST_F(IniFileTest, AFileItsOwnerMadeReadOnlyIsNotReplaced) {
+    test::writeFile(name, "[Smtp]\nPoort=25\n");
+    fs::permissions(name, fs::perms::owner_read); // 0400: root could write it, we do not
+    INIFILE ini(name);
+    ini.WriteInteger("Smtp", "Poort", 587);
+    try {
+        ini.UpdateFile();
+        FAIL() << "replaced a read-only file";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.what(), "Unable to write to " + name);
+    }
+    EXPECT_EQ(messages.texts(), Lines{"Kan Poort niet naar INI-file schrijven"});
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=25\n");
+    EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read);
 }
 
 TEST_F(IniFileTest, WritesKeepEveryOtherLineInItsPlace) {
@@ -319,7 +385,7 @@ TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {
     EXPECT_EQ(ini.ReadIndexes("Deelnemers", "Naam", 7), Indexes{1});
     EXPECT_EQ(ini.ReadIndexes("Deelnemers", "email", 100), Indexes{3});
     EXPECT_EQ(ini.ReadIndexes("Ontbreekt", "Naam", 100), Indexes{});
-    EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), " C"); // the first naam1 counts
+    EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), "C"); // the first naam1 counts
 }
 
 } // namespace

@@ -30,6 +30,14 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+std::string repeat(const std::string& text, std::size_t times) {
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 TEST_F(InputFileTest, LineCountsFollowTheLineEnds) {
     struct Case {
         std::string bytes;
@@ -50,11 +58,29 @@ TEST_F(InputFileTest, LineCountsFollowTheLineEnds) {
         {max, {max}},
         {longer + "\nz", {std::string(256, 'a'), std::string(256, 'b'), "cd", "z"}},
         {"Zoë trekt {briefel}\n", {"Zoë trekt {briefel}", ""}},
+        // A long line is cut between characters: 85 × "ëa" is 255 bytes.
+        {repeat("ëa", 334), {repeat("ëa", 85), repeat("ëa", 85), repeat("ëa", 85), repeat("ëa", 79)}},
+        {"a" + repeat("ë", 200) + "\n", {"a" + repeat("ë", 127), repeat("ë", 73), ""}},
+        {"Ren\xE9 \x80 15\r\n", {"René € 15", ""}}, // not UTF-8: Windows-1252
+        {"\xEF\xBB\xBF{naam}", {"{naam}"}},       // the byte-order mark goes
     };
     for (const Case& c : cases) {
         EXPECT_EQ(linesOf(c.bytes), c.expected) << testing::PrintToString(c.bytes);
     }
     EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(InputFileTest, TheWholeTextIsReadAsTheReaderReadsItsLines) {
+    const std::string name = dir.file("sjabloon.txt");
+    test::writeFile(name, "Beste {naam},\r\nJij koopt voor \x80 15\r\n");
+    EXPECT_EQ(readTemplateText(name), "Beste {naam},\r\nJij koopt voor € 15\r\n");
+    try {
+        readTemplateText(dir.path().string());
+        FAIL() << "read a folder";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.what(), "Kan bestand " + dir.path().string() + " niet openen voor lezen");
+    }
+    EXPECT_TRUE(messages.entries().empty()); // the caller shows what went wrong
 }
 
 TEST_F(InputFileTest, ReadingAfterTheEndIsRefused) {

@@ -13,6 +13,8 @@
 namespace briefels {
 namespace {
 
+namespace fs = std::filesystem;
+
 using Lines = std::vector<std::string>;
 
 class LogFileTest : public ::testing::Test {
@@ -56,6 +58,23 @@ TEST_F(LogFileTest, EachLineIsInTheFileAtOnceAndLaterWritersAppend) {
     }
     const std::string content = test::readFile(name);
     EXPECT_LT(content.find("eerste"), content.find("tweede"));
+}
+
+TEST_F(LogFileTest, ControlAndDirectionCharactersAreWrittenVisibly) {
+    {
+        LOGFILE log(name, &sinterklaasavond);
+        log.WriteLine("GOED: Anna \xE2\x80\xAEsirveD\xE2\x81\xA6 <a\x01\x7F@x\xC2\x85>\tx\ry");
+    }
+    const std::string content = test::readFile(name);
+    EXPECT_EQ(content.substr(content.find("] ") + 2),
+              "GOED: Anna <U+202E>sirveD<U+2066> <a<U+0001><U+007F>@x<U+0085>>\tx<U+000D>y\r\n");
+}
+
+TEST_F(LogFileTest, AnExistingLogOfTheUsersOwnIsMadeReadableByItsOwnerOnly) {
+    test::writeFile(name, "oud\r\n");
+    fs::permissions(name, fs::perms(0644));
+    LOGFILE log(name, &sinterklaasavond);
+    EXPECT_EQ(fs::status(name).permissions(), fs::perms(0600));
 }
 
 TEST_F(LogFileTest, ANewFileIsReadableByItsOwnerOnly) {

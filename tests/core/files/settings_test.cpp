@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "files/settings.h"
 #include "message_recorder.h"
+#include "participant_rows.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,8 @@ TEST_F(SettingsTest, LoadsParticipantsInOrderAndSkipsIncompleteOnes) {
 }
 
 TEST_F(SettingsTest, UserAndPasswordAreOnlyReadWithLogInOn) {
-    state.settings = {"mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false};
+    state.settings = {
+        "mail.example.org", 587, "sint@example.org", true, "sint", "geheim", false, {}};
     storeSmtpSettings(state);
     state.settings = {};
     load();
@@ -90,7 +92,9 @@ TEST_F(SettingsTest, UserAndPasswordAreOnlyReadWithLogInOn) {
 
 TEST_F(SettingsTest, PasswordsRoundTripAndUnstorableOnesAreRefused) {
     EXPECT_EQ(scramblePassword(""), "");
-    for (const std::string password : {"", "geheim", "Wàchtwoord €5 \"=;[x]", " met spaties "}) {
+    // '7' and '5' scramble into a blank and a quote, which a read would take off the ends.
+    for (const std::string password :
+         {"", "geheim", "Wàchtwoord €5 \"=;[x]", " met spaties ", "7geheim7", "5geheim5"}) {
         state.settings.smtpInloggen = true;
         state.settings.smtpWachtwoord = password;
         storeSmtpSettings(state);
@@ -105,6 +109,38 @@ TEST_F(SettingsTest, PasswordsRoundTripAndUnstorableOnesAreRefused) {
         EXPECT_THROW(storeSmtpSettings(state), Exception);
     }
     EXPECT_EQ(test::readFile(iniFile()), before);
+}
+
+TEST_F(SettingsTest, AValueLongerThanAReadGivesBackIsNotStored) {
+    state.deelnemerLijst = test::listOf({"Anna|anna@x.nl"});
+    storeParticipants(state);
+    const std::string before = test::readFile(iniFile());
+    struct Case {
+        test::Rows list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"Anna|anna@x.nl", std::string(2048, 'n') + "|b@x.nl"},
+         "Deelnemer 2: de naam is langer dan 2047 tekens en kan niet worden opgeslagen"},
+        {{std::string(2047, 'n') + "|" + std::string(2048, 'e')},
+         "Deelnemer 1: het e-mailadres is langer dan 2047 tekens en kan niet worden opgeslagen"},
+    };
+    for (const Case& c : cases) {
+        state.deelnemerLijst = test::listOf(c.list);
+        try {
+            storeParticipants(state);
+            ADD_FAILURE() << c.error;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+        EXPECT_EQ(test::readFile(iniFile()), before);
+    }
+    state.deelnemerLijst = test::listOf({std::string(2047, 'n') + "|" + std::string(2047, 'e')});
+    storeParticipants(state);
+    const test::Rows stored = test::rowsOf(state.deelnemerLijst);
+    state.deelnemerLijst.clear();
+    load();
+    EXPECT_EQ(test::rowsOf(state.deelnemerLijst), stored);
 }
 
 TEST_F(SettingsTest, StoringParticipantsRebuildsTheirSectionOnly) {
@@ -128,6 +164,44 @@ TEST_F(SettingsTest, StoringParticipantsRebuildsTheirSectionOnly) {
     load();
     EXPECT_TRUE(state.settings.debugLogging); // set by hand, kept by every store
     EXPECT_EQ(state.deelnemersAantal, 2);
+}
+
+TEST_F(SettingsTest, MessageSettingsAndWishListsRoundTrip) {
+    load();
+    EXPECT_EQ(state.settings.bericht.onderwerp, "");
+    EXPECT_EQ(state.settings.bericht.datum, "");
+    EXPECT_EQ(state.settings.bericht.bedrag, "");
+    EXPECT_EQ(state.settings.bericht.geenWensen, "Geen verlanglijstje opgegeven.");
+
+    state.deelnemerLijst.clear();
+    test::writeFile(iniFile(), "[Bericht]\nOnderwerp=Lootjes\nDatum=zaterdag 5 december\n"
+                               "Bedrag=€ 15\nGeenWensen=\n"
+                               "[Deelnemers]\nAantal=2\n"
+                               "Naam0=Jan\nEmail0=jan@x\nWensen0=boek | sjaal\n"
+                               "Naam1=Zoë\nEmail1=zoe@x\n");
+    load();
+    const BerichtInstellingen& bericht = state.settings.bericht;
+    EXPECT_EQ(bericht.onderwerp, "Lootjes");
+    EXPECT_EQ(bericht.datum, "zaterdag 5 december");
+    EXPECT_EQ(bericht.bedrag, "€ 15");
+    EXPECT_EQ(bericht.geenWensen, ""); // given empty: nothing
+    ASSERT_EQ(state.deelnemerLijst.size(), 2u);
+    EXPECT_EQ(state.deelnemerLijst[0].wensen, (Lines{"boek", "sjaal"}));
+    EXPECT_TRUE(state.deelnemerLijst[1].wensen.empty());
+
+    state.deelnemerLijst[1].wensen = {"één | twee", "drie"};
+    state.settings.bericht.geenWensen = "Nog niets";
+    storeParticipants(state);
+    storeMessageSettings(state);
+    EXPECT_EQ(test::readFile(iniFile()), "[Bericht]\nOnderwerp=Lootjes\nDatum=zaterdag 5 december\n"
+                                         "Bedrag=€ 15\nGeenWensen=Nog niets\n"
+                                         "[Deelnemers]\nAantal=2\n"
+                                         "Naam0=Jan\nEmail0=jan@x\nWensen0=boek | sjaal\n"
+                                         "Naam1=Zoë\nEmail1=zoe@x\nWensen1=één | twee | drie\n");
+    state.deelnemerLijst.clear();
+    load();
+    EXPECT_EQ(state.deelnemerLijst[1].wensen, (Lines{"één", "twee", "drie"}));
+    EXPECT_EQ(state.settings.bericht.geenWensen, "Nog niets");
 }
 
 TEST_F(SettingsTest, OnlyTheStoredNumberOfParticipantsIsRead) {

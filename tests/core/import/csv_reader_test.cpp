@@ -64,5 +64,16 @@ TEST(ReadCsvTest, FindsTheSeparator) {
     }
 }
 
+// A line of separators costs no more than its own length: the fields past the
+// limit are counted, not kept.
+TEST(ReadCsvTest, KeepsAtMostMaxCsvFieldsOfARecord) {
+    const std::vector<CsvRecord> records = readCsv(std::string(5000, ',') + "\na,b\n", ',');
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].fieldCount, 5001u);
+    EXPECT_EQ(records[0].fields.size(), maxCsvFields);
+    EXPECT_EQ(shown({records[1]}), std::vector<std::string>{"2: a|b"});
+    EXPECT_EQ(records[1].fieldCount, 2u);
+}
+
 } // namespace
 } // namespace briefels

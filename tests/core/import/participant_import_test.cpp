@@ -1,11 +1,14 @@
-#include "exception.h"
+#include "files/ini_file.h"
 #include "import/participant_import.h"
 #include "message_recorder.h"
 #include "participant_rows.h"
 #include "temp_dir.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,14 @@ namespace {
 
 using test::Rows;
 using test::rowsOf;
+
+Rows rowsOf(const std::deque<ImportedParticipant>& list) {
+    Rows rows;
+    for (const ImportedParticipant& deelnemer : list) {
+        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
+    }
+    return rows;
+}
 
 std::string dataFile(const std::string& name) {
     return std::string(BRIEFELS_TEST_DATA) + "/" + name;
@@ -137,6 +148,33 @@ const ImportCase smallFileCases[] = {
     {"VCardWithoutAName", "BEGIN:VCARD\nVERSION:3.0\nEMAIL:anna@x.nl\nEND:VCARD\n", {},
      {"regel 1: geen naam (anna@x.nl)"}},
     {"Empty", "", {}, {}},
+    // In CSV a field that holds quotes is quoted itself, its quotes doubled.
+    {"QuotedLocalPartKeptWhole",
+     "Ida;\"\"\"ida smit\"\"@x.nl\"\nJan;\"\"\"jan\\\"\"s\"\"@x.nl\"\n",
+     {"Ida|\"ida smit\"@x.nl", "Jan|\"jan\\\"s\"@x.nl"}, {}},
+    {"AddressesThatCannotBeSentAsWritten",
+     "Dora;dora@x.nl>\nEef;<eef@x.nl\nJan;jan smit@x.nl\nIda;\"\"\"ida\"\"smit@x.nl\"\n"
+     "Kees;kees\"@x.nl\nLot;\"\"\"lot\x01\"\"@x.nl\"\nMia;Mia <mia@x.nl> <m@x.nl>\n",
+     {},
+     {"regel 1: e-mailadres met een punthaak (Dora, dora@x.nl>)",
+      "regel 2: e-mailadres met een punthaak (Eef, <eef@x.nl)",
+      "regel 3: e-mailadres met een spatie (Jan, jan smit@x.nl)",
+      "regel 4: e-mailadres met aanhalingstekens die zo niet te versturen zijn "
+      "(Ida, \"ida\"smit@x.nl)",
+      "regel 5: e-mailadres met aanhalingstekens die zo niet te versturen zijn "
+      "(Kees, kees\"@x.nl)",
+      "regel 6: e-mailadres met een stuurteken (Lot, \"lot \"@x.nl)",
+      "regel 7: e-mailadres met een punthaak (Mia, Mia <mia@x.nl> <m@x.nl>)"}},
+    {"ZeroByteFromAQuotedPrintableCard",
+     "BEGIN:VCARD\nFN:Jan\nEMAIL;ENCODING=QUOTED-PRINTABLE:jan=00@x.nl\nEND:VCARD\n", {},
+     {"regel 1: e-mailadres met een stuurteken (Jan, jan @x.nl)"}},
+    {"Utf16WithoutByteOrderMark",
+     std::string("J\0a\0n\0;\0j\0a\0n\0@\0x\0.\0n\0l\0\n\0", 28), {"Jan|jan@x.nl"}, {}},
+    {"Utf16BigEndianWithoutByteOrderMark",
+     std::string("\0J\0a\0n\0;\0j\0a\0n\0@\0x\0.\0n\0l\0\n", 28), {"Jan|jan@x.nl"}, {}},
+    {"DirectionAndControlCharactersLeaveNames",
+     "\"Anna \xE2\x80\xAEsirveD\xE2\x81\xA9\";anna@x.nl\n\"Bert\xC2\x85Jansen\";bert@x.nl\n",
+     {"Anna sirveD|anna@x.nl", "Bert Jansen|bert@x.nl"}, {}},
 };
 // clang-format on
 
@@ -156,45 +194,89 @@ TEST(ParticipantImportTest, SkipsParticipantsAlreadyPresent) {
     EXPECT_EQ(result.overgeslagen, Rows{"regel 1: staat al in de lijst (Anna, anna@x.nl)"});
 }
 
-TEST(ParticipantImportTest, AnUnreadableFileIsShownAndRaisesAnError) {
+TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) {
     test::TempDir dir;
     test::writeFile(dir.file("plain.txt"), "");
     std::filesystem::create_directory(dir.file("map.csv"));
     const std::string big = dir.file("groot.csv");
     test::writeFile(big, "");
     std::filesystem::resize_file(big, maxImportFileSize + 1); // sparse: costs no disk
+    const std::string fifo = dir.file("fifo.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // nobody writes: reading it would wait
+    test::writeFile(dir.file("nullen.csv"), std::string("Anna;anna@x.nl\0\nBert;b@x.nl\n", 27));
 
+    const auto cannotOpen = [](const std::string& file) {
+        return "Kan bestand " + file + " niet openen voor lezen";
+    };
     struct Case {
         std::string fileName;
-        std::string shown;
+        std::string error;
     };
     const Case cases[] = {
-        {dir.file("ontbreekt.csv"),
-         "Kan bestand " + dir.file("ontbreekt.csv") + " niet openen voor lezen"},
-        {dir.file("map.csv"), "Kan bestand " + dir.file("map.csv") + " niet openen voor lezen"},
+        {dir.file("ontbreekt.csv"), cannotOpen(dir.file("ontbreekt.csv"))},
+        {dir.file("map.csv"), cannotOpen(dir.file("map.csv"))},
         {dir.file("plain.txt") + "/adressen.csv",
-         "Kan bestand " + dir.file("plain.txt") + "/adressen.csv niet openen voor lezen"},
+         cannotOpen(dir.file("plain.txt") + "/adressen.csv")},
+        {fifo, cannotOpen(fifo)},
+        {"/dev/zero", cannotOpen("/dev/zero")},
+        {"/dev/urandom", cannotOpen("/dev/urandom")},
         {big, "Bestand " + big + " is te groot voor een adressenlijst"},
+        {dir.file("nullen.csv"), "Bestand " + dir.file("nullen.csv") + " is geen tekstbestand"},
     };
     for (const Case& c : cases) {
         test::MessageRecorder messages;
         try {
             importParticipants(c.fileName, {});
             ADD_FAILURE() << c.fileName << " was read";
-        } catch (const Exception& error) {
-            EXPECT_STREQ(error.what(), "Kan invoerbestand niet lezen");
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.what(), c.error);
         }
-        EXPECT_EQ(messages.texts(), Rows{c.shown});
+        EXPECT_TRUE(messages.texts().empty()) << "the window shows it, not the import";
     }
 }
 
+TEST(ParticipantImportTest, LongValuesAreSkippedSoWhatIsStoredReadsBack) {
+    test::TempDir dir;
+    const std::string longName(maxStoredValueLength + 1, 'n');
+    const std::string longLocal(maxStoredValueLength, 'a');
+    test::writeFile(dir.file("lang.csv"), "Anna;anna@x.nl\n" + longName + ";lang@x.nl\nBert;" +
+                                              longLocal + "@x.nl\n" +
+                                              std::string(maxStoredValueLength, 'c') + ";c@x.nl\n");
+
+    const ParticipantImport result = importParticipants(dir.file("lang.csv"), {});
+
+    ASSERT_EQ(result.deelnemers.size(), 2u);
+    EXPECT_EQ(result.deelnemers[1].naam.size(), maxStoredValueLength);
+    EXPECT_EQ(result.overgeslagen,
+              (Rows{"regel 2: naam langer dan 2047 tekens (" + std::string(60, 'n') + "…)",
+                    "regel 3: e-mailadres langer dan 2047 tekens (Bert, " + std::string(60, 'a') +
+                        "…)"}));
+}
+
+TEST(ParticipantImportTest, KeepsTheFirstReasonsAndCountsAllSkippedLines) {
+    test::TempDir dir;
+    std::string text = "Naam;Email\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += "Jan;\n";
+    }
+    test::writeFile(dir.file("leeg.csv"), text + "Anna;anna@x.nl\n");
+
+    const ParticipantImport result = importParticipants(dir.file("leeg.csv"), {});
+
+    EXPECT_EQ(rowsOf(result.deelnemers), Rows{"Anna|anna@x.nl"});
+    EXPECT_EQ(result.overgeslagen.size(), shownReasons);
+    EXPECT_EQ(result.overgeslagen.front(), "regel 2: geen e-mailadres (Jan)");
+    EXPECT_EQ(result.overgeslagenAantal, 100000u);
+}
+
 TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
-    const auto skippedLines = [](int count) {
-        Rows lines;
-        for (int i = 1; i <= count; ++i) {
-            lines.push_back("regel " + std::to_string(i) + ": geen e-mailadres");
+    // The reasons kept, at most as many as are shown, and the count of all.
+    const auto skipped = [](std::deque<ImportedParticipant> added, int count) {
+        ParticipantImport result{std::move(added), {}, std::size_t(count)};
+        for (int i = 1; i <= std::min<int>(count, shownReasons); ++i) {
+            result.overgeslagen.push_back("regel " + std::to_string(i) + ": geen e-mailadres");
         }
-        return lines;
+        return result;
     };
     const auto listed = [](int from, int to) {
         std::string text;
@@ -203,9 +285,9 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
         }
         return text;
     };
-    DeelnemerLijst three;
+    std::deque<ImportedParticipant> three;
     for (const char* naam : {"Anna", "Bert", "Cees"}) {
-        three.emplace_back(naam, "x@x.nl");
+        three.push_back({naam, "x@x.nl"});
     }
     struct Case {
         ParticipantImport result;
@@ -214,14 +296,11 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
     const Case cases[] = {
         {{}, "Er zijn geen deelnemers toegevoegd."},
         {{{three[0]}, {}}, "Er is 1 deelnemer toegevoegd."},
-        {{three, skippedLines(2)},
-         "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 2)},
-        {{{}, skippedLines(16)},
-         "Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
-             "\nen nog 1 regel"},
-        {{three, skippedLines(40)},
-         "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
-             "\nen nog 25 regels"},
+        {skipped(three, 2), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 2)},
+        {skipped({}, 16), "Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
+                              "\nen nog 1 regel"},
+        {skipped(three, 40), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
+                                 "\nen nog 25 regels"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(importSummary(c.result), c.summary);

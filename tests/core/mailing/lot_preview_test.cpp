@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(),
-                        "Beste {naam},\r\nJij trekt {briefel}.\r\n{BRIEFEL}!\r\nSint");
+                        "Beste {naam},\r\nJij trekt {briefel}.\r\n{BRIEFEL}!\r\n{wensen}\r\nSint");
     }
 
     Lines preview() {
@@ -41,10 +41,13 @@ TEST_F(LotPreviewTest, ShowsTheFirstParticipantsMessageWithoutTheDraw) {
     DEELNEMER anna("Anna", "anna@example.org");
     anna.getrokkenNaam = "Bert"; // a draw has been made
     anna.getrokkenEmail = "bert@example.org";
-    const Lines body = {"Jij trekt (de getrokken naam).", "(DE GETROKKEN NAAM)!", "Sint"};
+    DEELNEMER bert("Bert", "bert@example.org");
+    bert.wensen = {"fiets"}; // Anna's draw: never in a preview
+    const Lines body = {"Jij trekt (de getrokken naam).", "(DE GETROKKEN NAAM)!",
+                        "(het verlanglijstje)", "Sint"};
     const Case cases[] = {
         {"after a draw",
-         {anna, DEELNEMER("Bert", "bert@example.org")},
+         {anna, bert},
          {"Van: Sint <sint@example.org>", "Aan: Anna <anna@example.org>",
           "Onderwerp: Jouw briefel van Sint", "", "Beste Anna,"}},
         {"without participants",
@@ -63,6 +66,26 @@ TEST_F(LotPreviewTest, ShowsTheFirstParticipantsMessageWithoutTheDraw) {
         }
     }
     EXPECT_TRUE(messages.entries().empty());
+}
+
+TEST_F(LotPreviewTest, TheEditorsTextAndSettingsShowBeforeTheyAreStored) {
+    DEELNEMER anna("Anna de Vries", "anna@example.org");
+    anna.getrokkenNaam = "Bert";
+    anna.getrokkenEmail = "bert@example.org";
+    DEELNEMER bert("Bert", "bert@example.org");
+    bert.wensen = {"fiets", "boek"};
+    state.deelnemerLijst = {anna, bert};
+    state.settings.bericht.onderwerp = "Opgeslagen onderwerp";
+    const BerichtInstellingen getypt = {"Lootjes", "5 december", "€ 15", "niets"};
+    MailMessage bericht;
+    composeLotPreview(bericht, state, "Dag {voornaam}, voor {BRIEFEL} op {datum} ({bedrag}):\n{wensen}",
+                      getypt);
+    EXPECT_EQ(previewLines(bericht),
+              (Lines{"Van: Sint <sint@example.org>", "Aan: Anna de Vries <anna@example.org>",
+                     "Onderwerp: Lootjes", "",
+                     "Dag Anna, voor (DE GETROKKEN NAAM) op 5 december (€ 15):",
+                     "(het verlanglijstje)"}));
+    EXPECT_EQ(state.settings.bericht.onderwerp, "Opgeslagen onderwerp");
 }
 
 TEST_F(LotPreviewTest, AMissingTemplateShowsTheReadersMessage) {

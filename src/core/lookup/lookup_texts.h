@@ -1,0 +1,22 @@
+#pragma once
+
+#include "files/secret_store.h"
+#include "lookup/found_settings.h"
+
+#include <optional>
+#include <string>
+
+namespace briefels {
+
+// Which way of logging in the provider of this address (or else of this
+// server) needs, as a short sentence; empty for a provider we do not know.
+std::string loginAdvice(const std::string& address, const std::string& server);
+
+// What a search for the settings of this address found, or that it found nothing.
+std::string lookupOutcomeText(const std::string& address,
+                              const std::optional<FoundSettings>& found);
+
+// Where the password is kept.
+std::string passwordPlaceText(SecretPlace place);
+
+} // namespace briefels
