@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -109,6 +110,21 @@ void LOGFILE::WriteLine(const std::string& text) {
             // Takes out what part of the line did get in.
             [[maybe_unused]] const int ignored = ::ftruncate(file_.get(), before.st_size);
         }
+        failed_ = true;
+        fail("Kan niet schrijven naar logbestand " + fileName_);
+    }
+}
+
+// A line fits in a free block, or in what is left of the file's last one.
+void LOGFILE::CheckWritable() {
+    constexpr off_t roomForALine = 512;
+    struct stat file {};
+    struct statvfs disk {};
+    const bool room = !failed_ && ::fstat(file_.get(), &file) == 0 &&
+                      ::fstatvfs(file_.get(), &disk) == 0 &&
+                      (!S_ISREG(file.st_mode) || disk.f_bavail > 0 ||
+                       off_t(file.st_blocks) * 512 - file.st_size >= roomForALine);
+    if (!room) {
         failed_ = true;
         fail("Kan niet schrijven naar logbestand " + fileName_);
     }
