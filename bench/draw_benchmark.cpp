@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     std::string lastMessage;
-    setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
+    setMessageSink(
+        [&](MessageKind, const std::string& text, const std::string&) { lastMessage = text; });
 
     struct Case {
         std::string what;

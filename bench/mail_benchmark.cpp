@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     test::useSmtpLibrary();
     std::string lastMessage;
-    setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
+    setMessageSink(
+        [&](MessageKind, const std::string& text, const std::string&) { lastMessage = text; });
 
     const fs::path folder =
         fs::temp_directory_path() / ("briefels-mail-bench-" + std::to_string(::getpid()));
@@ -150,9 +151,7 @@ int main(int argc, char** argv) {
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     QCoreApplication::sendPostedEvents(); // the start-up sequence
-    Tdm& dm = program.dataModule();
-    dm.IdSmtp1.Host = "127.0.0.1";
-    dm.IdSmtp1.Port = server.port();
+    server.configure(state.settings);
 
     state.deelnemerLijst.clear();
     for (int i = 0; i < participants; ++i) {
@@ -175,6 +174,7 @@ int main(int argc, char** argv) {
 
     MailMessage bericht;
     SilentView noView;
+    std::vector<UndeliveredLot> mislukt;
 
     Samples quiet, painted, bare, python;
     // The server reports every message on a pipe; read it between the timed
@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
     };
     for (int run = 0; run < runs; ++run) {
         timed(quiet,
-              [&] { return seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, noView); }); });
+              [&] { return seconds([&] { stuurBriefels(state, bericht, noView, mislukt); }); });
         timed(painted,
-              [&] { return seconds([&] { stuurBriefels(state, dm.IdSmtp1, bericht, window); }); });
+              [&] { return seconds([&] { stuurBriefels(state, bericht, window, mislukt); }); });
         timed(bare, [&] { return seconds([&] { bareLibcurl(server.port(), messages); }); });
         timed(python, [&] { return pythonSmtplib(server.port(), folder, messages); });
     }

@@ -102,7 +102,8 @@ void fill(AppState& state, int count) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     std::string lastMessage;
-    setMessageSink([&](MessageKind, const std::string& text) { lastMessage = text; });
+    setMessageSink(
+        [&](MessageKind, const std::string& text, const std::string&) { lastMessage = text; });
 
     const fs::path folder =
         fs::temp_directory_path() / ("briefels-bench-" + std::to_string(getpid()));

@@ -78,7 +78,8 @@ std::vector<std::string> plainLines(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
-        briefels::setMessageSink([](briefels::MessageKind, const std::string&) {});
+        briefels::setMessageSink(
+            [](briefels::MessageKind, const std::string&, const std::string&) {});
         return true;
     }();
     (void)quiet;

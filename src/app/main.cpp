@@ -6,16 +6,24 @@
 #include "message_boxes.h"
 #include "program.h"
 #include "program_icon.h"
+#include "termination_signal.h"
 #include "worker_thread_runner.h"
+
+#include <sys/resource.h>
 
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
     using namespace briefels;
 
+    // A core dump would hold the mail password in clear; debuggers need none.
+    const rlimit noCoreDumps{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreDumps);
+
     BriefelsApplication app(argc, argv);
     app.setWindowIcon(programIcon());
     bindMessageBoxes();
+    const QuitOnTermination quitOnTermination;
     setBlockingRunner(runOnWorkerThread); // the window paints while mail is on its way
 
     runGuarded([&app] {

@@ -3,14 +3,12 @@
 #include "about_box.h"
 #include "app_state.h"
 #include "confirm_box.h"
-#include "data_module.h"
 #include "draw/draw.h"
 #include "exclusions_dialog.h"
 #include "guarded_handler.h"
 #include "help_window.h"
 #include "last_column_fit.h"
 #include "list_hint.h"
-#include "mail/smtp_configuration.h"
 #include "mailing/lot_message.h"
 #include "mailing/lot_preview.h"
 #include "mailing/sending_run.h"
@@ -27,8 +25,10 @@
 #include "template_editor.h"
 #include "user_message.h"
 #include "window_placement.h"
+#include "worker_thread_runner.h"
 #include "wish_lists_dialog.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -56,11 +56,12 @@ constexpr QSize designedSize(830, 640);
 constexpr QRect listPlace(32, 72, 724, 358);
 constexpr QRect trekPlace(48, 520, 120, 25);
 constexpr QRect stuurPlace(200, 520, 120, 25);
+constexpr QRect stoppenPlace(352, 520, 120, 25);
 constexpr QSize smallestList(200, 100);
 
 } // namespace
 
-TForm1::TForm1(AppState& state, Tdm& dm) : state_(state), dm_(dm) {
+TForm1::TForm1(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Briefels"));
     setFont(pixelFont("MS Sans Serif", 13));
@@ -166,6 +167,17 @@ void TForm1::createControls() {
     btnStuur->setFont(controlFont);
     connect(btnStuur, &QPushButton::clicked, this, guardedHandler(this, &TForm1::btnStuurClick));
 
+    btnStoppen = new QPushButton(QStringLiteral("Sto&ppen"), client);
+    btnStoppen->setObjectName(QStringLiteral("btnStoppen"));
+    btnStoppen->setAccessibleName(QStringLiteral("Stoppen"));
+    btnStoppen->setGeometry(stoppenPlace);
+    btnStoppen->setFont(controlFont);
+    btnStoppen->hide();
+    connect(btnStoppen, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        btnStoppen->setEnabled(false); // the run ends after the message on its way
+    });
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(24);
@@ -235,6 +247,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     ListView1->setGeometry(listPlace.adjusted(0, 0, gained.width(), gained.height()));
     btnTrek->setGeometry(trekPlace.translated(0, gained.height()));
     btnStuur->setGeometry(stuurPlace.translated(0, gained.height()));
+    btnStoppen->setGeometry(stoppenPlace.translated(0, gained.height()));
 }
 
 // Activation events do not arrive on every platform; the first expose does.
@@ -257,6 +270,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Closed during a run: the run ends after the message on its way, then the program.
+    if (btnStoppen->isVisible()) {
+        stopRequested_ = true;
+    }
     if (helpWindow_) {
         helpWindow_->close();
     }
@@ -266,16 +283,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormActivate() {
     btnTrek->setEnabled(false);
     btnStuur->setEnabled(false);
-    SmtpClient& client = dm_.IdSmtp1;
-    client.MailAgent = mailAgent;
     loadSettings(state_, *this);
     ListView1->viewport()->repaint(); // the loaded rows, painted once
     const Settings& settings = state_.settings;
     bool openSettings = false;
     if (settings.smtpServernaam.empty() || settings.smtpAntwoordadres.empty()) {
         openSettings = showModal(*dialogs_.settingsReminder) == TForm4::OpenSettings;
-    } else {
-        configureSmtpClient(client, settings);
     }
     btnTrek->setEnabled(state_.deelnemerLijst.size() >= minimumDeelnemers);
     showParticipantsHint();
@@ -296,8 +309,17 @@ void TForm1::participantLoaded(const DEELNEMER& deelnemer) {
 }
 
 void TForm1::btnTrekClick() {
+    // A second draw sends everybody another name: the first one may already be bought for.
+    if (state_.briefelsVerstuurd > 0 &&
+        !AskQuestion("Er zijn al " + std::to_string(state_.briefelsVerstuurd) +
+                         " briefels verstuurd. Opnieuw trekken geeft iedereen een ander lootje. "
+                         "Toch opnieuw trekken?",
+                     "Ja", "Nee")) {
+        return;
+    }
     setProgressText("");
     setMislukt({});
+    state_.briefelsVerstuurd = 0;
     trekBriefels(state_, *this);
 }
 
@@ -310,10 +332,28 @@ void TForm1::btnStuurClick() {
     }
     setProgressText("");
     setMislukt({});
-    setMislukt(stuurBriefels(state_, dm_.IdSmtp1, Bericht, *this));
+    stopRequested_ = false;
+    std::vector<UndeliveredLot> mislukt;
+    try {
+        const RunStopButton stop(*btnStoppen);
+        stuurBriefels(state_, Bericht, *this, mislukt);
+    } catch (...) {
+        setMislukt(std::move(mislukt));
+        throw;
+    }
+    setMislukt(std::move(mislukt));
+    // Who did not get a lot, and why, shows at once; the window can be closed as soon.
+    // Queued, so that it opens once the click on the send button is over.
+    if (!mislukt_.empty() && !quitDuringRun()) {
+        QTimer::singleShot(0, this, guardedHandler(this, &TForm1::opnieuwExecute));
+    }
 }
 
-void TForm1::setMislukt(std::vector<std::size_t> mislukt) {
+bool TForm1::stopRequested() const {
+    return stopRequested_ || quitDuringRun();
+}
+
+void TForm1::setMislukt(std::vector<UndeliveredLot> mislukt) {
     mislukt_ = std::move(mislukt);
     opnieuw_->setEnabled(!mislukt_.empty());
 }
@@ -335,12 +375,14 @@ void TForm1::voorbeeldExecute() {
 }
 
 void TForm1::opnieuwExecute() {
-    ResendDialog dialog(state_, dm_, mislukt_, this);
+    ResendDialog dialog(state_, mislukt_, this);
     if (showModal(dialog) == QDialog::Accepted) {
         // A corrected address shows in the list; the count is the run's own.
         fillList();
-        setProgressText(
-            sendingSummary(state_.deelnemerLijst.size() - mislukt_.size(), mislukt_.size()));
+        const auto failed =
+            std::size_t(std::count_if(mislukt_.begin(), mislukt_.end(),
+                                      [](const UndeliveredLot& lot) { return lot.offered(); }));
+        setProgressText(sendingSummary(state_.deelnemerLijst.size() - failed, failed));
     }
     opnieuw_->setEnabled(!mislukt_.empty());
 }

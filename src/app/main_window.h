@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "mail/mail_message.h"
+#include "mailing/undelivered_lot.h"
 #include "main_view.h"
 
 #include <cstddef>
@@ -22,7 +23,6 @@ class ExclusionsDialog;
 class HelpWindow;
 class ListHint;
 class ProgressLabel;
-class Tdm;
 class TAboutBox;
 class TForm2;
 class TForm3;
@@ -45,7 +45,7 @@ class TForm1 final : public QMainWindow, public MainView, private SettingsLoadOb
     Q_OBJECT
 
 public:
-    TForm1(AppState& state, Tdm& dm);
+    explicit TForm1(AppState& state);
 
     void setDialogs(const MainWindowDialogs& dialogs);
 
@@ -54,6 +54,7 @@ public:
     void showParticipants(const DeelnemerLijst& lijst) override;
     void setStatusText(const std::string& text) override;
     void setProgressText(const std::string& text) override;
+    bool stopRequested() const override;
     void setTrekEnabled(bool enabled) override;
     void setStuurEnabled(bool enabled) override;
     void showParticipantsReminder() override;
@@ -88,8 +89,8 @@ private:
     void btnTrekClick();
     void btnStuurClick();
 
-    // The positions whose lot message failed in the last run; only they can be sent again.
-    void setMislukt(std::vector<std::size_t> mislukt);
+    // The lots of the last run that did not arrive; only they can be sent again.
+    void setMislukt(std::vector<UndeliveredLot> mislukt);
     // The participants again, painted once.
     void fillList();
 
@@ -97,7 +98,6 @@ private:
     void participantLoaded(const DEELNEMER& deelnemer) override;
 
     AppState& state_;
-    Tdm& dm_;
     MainWindowDialogs dialogs_;
     bool startUpQueued_ = false;
     QPointer<HelpWindow> helpWindow_;
@@ -105,12 +105,14 @@ private:
     QTreeWidget* ListView1;
     QPushButton* btnTrek;
     QPushButton* btnStuur;
+    QPushButton* btnStoppen; // shown during a run
+    bool stopRequested_ = false;
     QStatusBar* StatusBar1;
     ProgressLabel* progressLabel_;
     ListHint* participantsHint_;
     QAction* opnieuw_;
     MailMessage Bericht; // reused for every lot message
-    std::vector<std::size_t> mislukt_;
+    std::vector<UndeliveredLot> mislukt_;
 };
 
 } // namespace briefels

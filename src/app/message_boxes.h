@@ -2,7 +2,7 @@
 
 namespace briefels {
 
-// Binds the program's messages to modal boxes captioned "Briefels".
+// Binds the program's messages and questions to modal boxes captioned "Briefels".
 void bindMessageBoxes();
 
 } // namespace briefels

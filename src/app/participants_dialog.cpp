@@ -2,7 +2,6 @@
 
 #include "app_state.h"
 #include "confirm_box.h"
-#include "data_module.h"
 #include "error_report.h"
 #include "exception.h"
 #include "files/settings.h"
@@ -15,6 +14,7 @@
 #include "progress_label.h"
 #include "text_helpers.h"
 #include "user_message.h"
+#include "worker_thread_runner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -58,8 +58,7 @@ const QString belowEntryRowText =
 
 } // namespace
 
-TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
-    : QDialog(parent), state_(state), dm_(dm) {
+TForm3::TForm3(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Deelnemers instellingen"));
     setFont(pixelFont("MS Sans Serif", 13));
@@ -134,6 +133,17 @@ TForm3::TForm3(AppState& state, Tdm& dm, QWidget* parent)
     connect(btnTest, &QPushButton::clicked, this,
             [this] { runGuarded([this] { btnTestClick(); }); });
 
+    btnStoppen = new QPushButton(QStringLiteral("Sto&ppen"), this);
+    btnStoppen->setObjectName(QStringLiteral("btnStoppen"));
+    btnStoppen->setAccessibleName(QStringLiteral("Stoppen"));
+    btnStoppen->setGeometry(130, buttonsTop, 100, 25);
+    btnStoppen->setFont(pixelFont("Arial", 17));
+    btnStoppen->hide();
+    connect(btnStoppen, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        btnStoppen->setEnabled(false); // the mailing ends after the message on its way
+    });
+
     btnOk = new QPushButton(QStringLiteral("&OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(640, buttonsTop, 75, 25);
@@ -189,6 +199,7 @@ void TForm3::resizeEvent(QResizeEvent* event) {
         below->move(below->x(), rowButtonsTop + gained);
     }
     btnTest->move(btnTest->x(), buttonsTop + gained);
+    btnStoppen->move(btnStoppen->x(), buttonsTop + gained);
     btnOk->move(btnOk->x(), buttonsTop + gained);
 }
 
@@ -429,7 +440,9 @@ void TForm3::btnOkClick() {
 
 void TForm3::btnTestClick() {
     rebuildIfGridFocused();
-    sendParticipantTestMessages(state_, state_.werkLijst, dm_.IdSmtp1, Bericht, *this);
+    stopRequested_ = false;
+    const RunStopButton stop(*btnStoppen);
+    sendParticipantTestMessages(state_, state_.werkLijst, Bericht, *this);
 }
 
 // The participants from the file come after the complete rows; a row that

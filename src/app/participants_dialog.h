@@ -20,7 +20,6 @@ namespace briefels {
 struct AppState;
 class ParticipantsGrid;
 class ProgressLabel;
-class Tdm;
 
 // One grid row put aside by Shift+Delete, for Shift+Insert to put back.
 struct LINEBUFFER {
@@ -41,7 +40,7 @@ public:
     // Asks for the address file to import; the empty text when none was chosen.
     using FileChooser = std::function<std::string()>;
 
-    TForm3(AppState& state, Tdm& dm, QWidget* parent = nullptr);
+    explicit TForm3(AppState& state, QWidget* parent = nullptr);
 
     void setImportFileChooser(FileChooser chooser) { chooseImportFile_ = std::move(chooser); }
 
@@ -97,14 +96,16 @@ private:
     void setStatusText(const std::string& text) override;
     void setTestButtonsEnabled(bool enabled) override;
     void setProgressText(const std::string& text) override;
+    bool stopRequested() const override { return stopRequested_; }
 
     AppState& state_;
-    Tdm& dm_;
     FileChooser chooseImportFile_;
 
     ParticipantsGrid* Grid1;
     QPushButton* btnTest;
     QPushButton* btnOk;
+    QPushButton* btnStoppen; // shown during the test mailing
+    bool stopRequested_ = false;
     QPushButton* btnImport;
     QStatusBar* StatusBar1;
     QPushButton* btnRijInvoegen;

@@ -4,11 +4,9 @@
 
 namespace briefels {
 
-// The windows get the data module before it is made; they use it only later.
-Program::Program(AppState& state, SmtpClientOptions smtpOptions)
-    : form1_(state, dm_), form2_(state, dm_, &form1_), form3_(state, dm_, &form1_), form4_(&form1_),
-      form5_(&form1_), dm_(std::move(smtpOptions)), aboutBox_(state.files.folder(), &form1_),
-      exclusions_(state, &form1_) {
+Program::Program(AppState& state)
+    : form1_(state), form2_(state, &form1_), form3_(state, &form1_), form4_(&form1_),
+      form5_(&form1_), aboutBox_(state.files.folder(), &form1_), exclusions_(state, &form1_) {
     form1_.setDialogs({&form2_, &form3_, &form4_, &form5_, &aboutBox_, &exclusions_});
 }
 

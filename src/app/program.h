@@ -1,7 +1,6 @@
 #pragma once
 
 #include "about_box.h"
-#include "data_module.h"
 #include "exclusions_dialog.h"
 #include "main_window.h"
 #include "participants_dialog.h"
@@ -18,13 +17,11 @@ struct AppState;
 // is the application's main window; the dialogs are hidden between showings.
 class Program final {
 public:
-    // The options only change what no user sees: tests trust their own certificate.
-    explicit Program(AppState& state, SmtpClientOptions smtpOptions = {});
+    explicit Program(AppState& state);
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     TForm1& mainWindow() { return form1_; }
-    Tdm& dataModule() { return dm_; }
 
 private:
     TForm1 form1_;
@@ -32,7 +29,6 @@ private:
     TForm3 form3_;
     TForm4 form4_;
     TForm5 form5_;
-    Tdm dm_;
     TAboutBox aboutBox_;
     ExclusionsDialog exclusions_;
 };

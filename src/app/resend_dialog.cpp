@@ -1,10 +1,10 @@
 #include "resend_dialog.h"
 
 #include "app_state.h"
-#include "data_module.h"
 #include "error_report.h"
 #include "mailing/lot_resend.h"
 #include "progress_label.h"
+#include "worker_thread_runner.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,12 +16,11 @@
 
 namespace briefels {
 
-ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& mislukt,
-                           QWidget* parent)
-    : QDialog(parent), state_(state), dm_(dm), mislukt_(mislukt) {
+ResendDialog::ResendDialog(AppState& state, std::vector<UndeliveredLot>& mislukt, QWidget* parent)
+    : QDialog(parent), state_(state), mislukt_(mislukt) {
     setObjectName(QStringLiteral("ResendDialog"));
     setWindowTitle(QStringLiteral("Mislukte briefels opnieuw sturen"));
-    resize(560, 360);
+    resize(640, 400);
 
     auto* uitleg = new QLabel(
         QStringLiteral("Deze deelnemers hebben hun briefel niet gekregen. Verbeter zo nodig het "
@@ -31,12 +30,25 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
 
     auto* rows = new QWidget;
     auto* form = new QFormLayout(rows);
-    for (const std::size_t position : mislukt_) {
-        auto* adres =
-            new QLineEdit(QString::fromStdString(state_.deelnemerLijst.at(position).email));
-        adres->setObjectName(QStringLiteral("adres%1").arg(position + 1));
-        adres->setAccessibleName(QStringLiteral("Deelnemer %1").arg(position + 1));
-        form->addRow(QStringLiteral("Deelnemer %1:").arg(position + 1), adres);
+    for (const UndeliveredLot& lot : mislukt_) {
+        const DEELNEMER& deelnemer = state_.deelnemerLijst.at(lot.position);
+        const QString label = QStringLiteral("Deelnemer %1, %2:")
+                                  .arg(lot.position + 1)
+                                  .arg(QString::fromStdString(deelnemer.naam));
+        auto* reden = new QLabel(QString::fromStdString(lot.description()));
+        reden->setObjectName(QStringLiteral("reden%1").arg(lot.position + 1));
+        reden->setWordWrap(true);
+        QLineEdit* adres = nullptr;
+        if (lot.offered()) {
+            adres = new QLineEdit(QString::fromStdString(deelnemer.email));
+            adres->setObjectName(QStringLiteral("adres%1").arg(lot.position + 1));
+            adres->setAccessibleName(QStringLiteral("Deelnemer %1").arg(lot.position + 1));
+            form->addRow(label, adres);
+            form->addRow(QString(), reden);
+        } else {
+            form->addRow(label, new QLabel(QString::fromStdString(deelnemer.email)));
+            form->addRow(QString(), reden);
+        }
         adressen_.push_back(adres);
     }
     auto* scroll = new QScrollArea(this);
@@ -54,15 +66,24 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
     btnOpnieuw->setDefault(true);
     btnAnnuleren = new QPushButton(QStringLiteral("&Annuleren"), this);
     btnAnnuleren->setObjectName(QStringLiteral("btnAnnuleren"));
+    btnStoppen = new QPushButton(QStringLiteral("Sto&ppen"), this);
+    btnStoppen->setObjectName(QStringLiteral("btnStoppen"));
+    btnStoppen->setAccessibleName(QStringLiteral("Stoppen"));
+    btnStoppen->hide();
     // Sent or not, the dialog closes: what failed again is offered again.
     connect(btnOpnieuw, &QPushButton::clicked, this, [this] {
         runGuarded([this] { btnOpnieuwClick(); });
         accept();
     });
     connect(btnAnnuleren, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnStoppen, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        btnStoppen->setEnabled(false); // the resend ends after the message on its way
+    });
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(progressLabel_, 1);
+    bottom->addWidget(btnStoppen);
     bottom->addWidget(btnOpnieuw);
     bottom->addWidget(btnAnnuleren);
     auto* layout = new QVBoxLayout(this);
@@ -74,11 +95,13 @@ ResendDialog::ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& m
 void ResendDialog::btnOpnieuwClick() {
     std::vector<std::string> adressen;
     for (const QLineEdit* adres : adressen_) {
-        adressen.push_back(adres->text().toStdString());
+        adressen.push_back(adres != nullptr ? adres->text().toStdString() : std::string());
     }
     btnOpnieuw->setEnabled(false);
     btnAnnuleren->setEnabled(false);
-    stuurMislukteBriefelsOpnieuw(state_, dm_.IdSmtp1, mislukt_, adressen, Bericht, *this);
+    stopRequested_ = false;
+    const RunStopButton stop(*btnStoppen);
+    stuurMislukteBriefelsOpnieuw(state_, mislukt_, adressen, Bericht, *this);
 }
 
 void ResendDialog::setProgressText(const std::string& text) {

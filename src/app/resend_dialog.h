@@ -1,9 +1,9 @@
 #pragma once
 
 #include "mail/mail_message.h"
+#include "mailing/undelivered_lot.h"
 #include "progress_display.h"
 
-#include <cstddef>
 #include <vector>
 
 #include <QDialog>
@@ -15,31 +15,33 @@ namespace briefels {
 
 struct AppState;
 class ProgressLabel;
-class Tdm;
 
-// Lists the participants whose lot message failed, by their row number and
-// address only: nothing of the draw and no name shows. "Opnieuw sturen"
-// sends them their lots again, to the addresses as corrected here.
+// Lists the participants whose lot message did not arrive, by their row
+// number, their own name and address, with the reason: nothing of the draw
+// shows. "Opnieuw sturen" sends them their lots again, to the addresses as
+// corrected here. A lot that went out without being logged is listed as
+// such and never offered: it would arrive twice.
 class ResendDialog final : public QDialog, private ProgressDisplay {
     Q_OBJECT
 
 public:
-    // mislukt holds the list positions that failed; afterwards, those that
-    // failed again.
-    ResendDialog(AppState& state, Tdm& dm, std::vector<std::size_t>& mislukt,
-                 QWidget* parent = nullptr);
+    // mislukt holds the lots that did not arrive; afterwards, those that
+    // still did not.
+    ResendDialog(AppState& state, std::vector<UndeliveredLot>& mislukt, QWidget* parent = nullptr);
 
 private:
     void btnOpnieuwClick();
     void setProgressText(const std::string& text) override;
+    bool stopRequested() const override { return stopRequested_; }
 
     AppState& state_;
-    Tdm& dm_;
-    std::vector<std::size_t>& mislukt_;
+    std::vector<UndeliveredLot>& mislukt_;
 
-    std::vector<QLineEdit*> adressen_; // one per failed position, in order
+    std::vector<QLineEdit*> adressen_; // one per lot, in order; null for one not offered
     QPushButton* btnOpnieuw;
     QPushButton* btnAnnuleren;
+    QPushButton* btnStoppen; // shown while sending
+    bool stopRequested_ = false;
     ProgressLabel* progressLabel_;
     MailMessage Bericht;
 };

@@ -3,7 +3,6 @@
 #include "app_state.h"
 #include "confirm_box.h"
 #include "control_label.h"
-#include "data_module.h"
 #include "guarded_handler.h"
 #include "lookup/lookup_texts.h"
 #include "lookup/mail_providers.h"
@@ -80,8 +79,7 @@ void setBaseColour(QLineEdit* field, const QColor& colour) {
 
 } // namespace
 
-TForm2::TForm2(AppState& state, Tdm& dm, QWidget* parent)
-    : QDialog(parent), state_(state), dm_(dm) {
+TForm2::TForm2(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     setFixedSize(640, 445);
@@ -259,8 +257,9 @@ void TForm2::FormActivate() {
     Server->setFocus();
 }
 
+// The password stays in the settings only, not in a hidden dialog.
 void TForm2::FormClose() {
-    configureSmtpClient(dm_.IdSmtp1, state_.settings);
+    Wachtwoord->clear();
 }
 
 void TForm2::InloggenClick() {
@@ -268,13 +267,7 @@ void TForm2::InloggenClick() {
 }
 
 void TForm2::btnOkClick() {
-    Settings& settings = state_.settings;
-    settings.smtpServernaam = textOf(Server);
-    settings.smtpPoort = StrToIntDef(textOf(Poort), standaardPoort);
-    settings.smtpAntwoordadres = textOf(Antwoord);
-    settings.smtpInloggen = Inloggen->isChecked();
-    settings.smtpGebruikersNaam = settings.smtpInloggen ? textOf(Gebruiker) : std::string();
-    settings.smtpWachtwoord = settings.smtpInloggen ? textOf(Wachtwoord) : std::string();
+    putSmtpFields(fields(), state_.settings);
     storeSmtpSettings(state_);
 }
 
@@ -304,16 +297,19 @@ void TForm2::btnZoekenClick() {
     }
 }
 
-void TForm2::btnTestClick() {
-    const SmtpTestFields fields{
+SmtpTestFields TForm2::fields() const {
+    return SmtpTestFields{
         .server = textOf(Server),
         .poort = textOf(Poort),
         .antwoord = textOf(Antwoord),
         .inloggen = Inloggen->isChecked(),
         .gebruiker = textOf(Gebruiker),
-        .wachtwoord = textOf(Wachtwoord),
+        .wachtwoord = WipedText(textOf(Wachtwoord)),
     };
-    sendSmtpTestMessage(state_.files, dm_.IdSmtp1, fields, Bericht, *this);
+}
+
+void TForm2::btnTestClick() {
+    sendSmtpTestMessage(state_.files, state_.smtpLimits, fields(), Bericht, *this);
 }
 
 } // namespace briefels

@@ -16,7 +16,6 @@ namespace briefels {
 
 struct AppState;
 class ProgressLabel;
-class Tdm;
 
 // The SMTP settings dialog: OK stores the fields as the settings, Annuleren
 // leaves them, Test sends a message to the reply address with the fields as
@@ -26,7 +25,7 @@ class TForm2 final : public QDialog, private SmtpTestView {
     Q_OBJECT
 
 public:
-    TForm2(AppState& state, Tdm& dm, QWidget* parent = nullptr);
+    explicit TForm2(AppState& state, QWidget* parent = nullptr);
 
     // The test message as the last test filled it in.
     const MailMessage& testMessage() const { return Bericht; }
@@ -60,9 +59,10 @@ private:
     void btnTestClick();
     void btnZoekenClick();
     void showLoginAdvice();
+    // The fields as typed, for OK and Test alike.
+    SmtpTestFields fields() const;
 
     AppState& state_;
-    Tdm& dm_;
 
     QLineEdit* Server;
     QLineEdit* Poort;

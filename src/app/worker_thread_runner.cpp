@@ -1,17 +1,30 @@
 #include "worker_thread_runner.h"
 
+#include <atomic>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
+#include <QWindow>
 
 namespace briefels {
 
 namespace {
 
 constexpr int drainLimitMs = 1000;
+
+bool quitRequested = false;
+
+QPointer<QAbstractButton>& stopButton() {
+    static QPointer<QAbstractButton> button;
+    return button;
+}
 
 bool actsOnTheWindows(const QEvent& event) {
     switch (event.type()) {
@@ -38,15 +51,53 @@ bool actsOnTheWindows(const QEvent& event) {
     }
 }
 
-class UserInputDropper final : public QObject {
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        return actsOnTheWindows(*event);
+bool isEscape(const QEvent& event) {
+    return (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride) &&
+           static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
+}
+
+// A click on the stop button, as the window or as the button itself receives it.
+bool reachesStopButton(const QObject& receiver, const QEvent& event) {
+    const QAbstractButton* button = stopButton();
+    if (button == nullptr || !button->isVisible() || !button->isEnabled() ||
+        (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonRelease)) {
+        return false;
     }
+    if (&receiver == button) {
+        return true;
+    }
+    const QPoint at = static_cast<const QMouseEvent&>(event).globalPosition().toPoint();
+    return &receiver == button->window()->windowHandle() &&
+           button->rect().contains(button->mapFromGlobal(at));
+}
+
+class UserInputDropper final : public QObject {
+public:
+    explicit UserInputDropper(bool stopAllowed) : stopAllowed_(stopAllowed) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!actsOnTheWindows(*event)) {
+            return false;
+        }
+        // During a run a window may close: quitting asks every window, and
+        // the main window ends the run after its session.
+        if (stopAllowed_ && event->type() == QEvent::Close) {
+            return false;
+        }
+        if (stopAllowed_ && isEscape(*event)) {
+            clickRunStopButton();
+            return true;
+        }
+        return !(stopAllowed_ && reachesStopButton(*watched, *event));
+    }
+
+private:
+    bool stopAllowed_;
 };
 
 void dropPendingUserInput() {
-    UserInputDropper dropper;
+    UserInputDropper dropper(false);
     QCoreApplication::instance()->installEventFilter(&dropper);
     // Until nothing is left to handle; the limit only guards against a flood.
     QCoreApplication::processEvents(QEventLoop::AllEvents, drainLimitMs);
@@ -56,17 +107,62 @@ void dropPendingUserInput() {
 
 void runOnWorkerThread(const std::function<void()>& work) {
     QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&work] { work(); }));
+    std::atomic<bool> done = false;
+    const std::unique_ptr<QThread> worker(QThread::create([&work, &done] {
+        work();
+        done = true;
+    }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     if (!worker->isRunning() && !worker->isFinished()) {
         work(); // no thread to be had: wait the old way rather than not at all
         return;
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        UserInputDropper dropper(true);
+        QCoreApplication::instance()->installEventFilter(&dropper);
+        loop.exec();
+    }
     // The loop also ends when the program is asked to quit; the call does not.
+    quitRequested = quitRequested || !done;
     worker->wait();
     dropPendingUserInput();
+}
+
+RunStopButton::RunStopButton(QAbstractButton& button) {
+    quitRequested = false; // a run of its own
+    stopButton() = &button;
+    button.setEnabled(true);
+    button.show();
+}
+
+// The focus the button took while the others were off goes back into the window.
+RunStopButton::~RunStopButton() {
+    if (QAbstractButton* button = stopButton()) {
+        const bool hadFocus = button->hasFocus();
+        button->hide();
+        for (QWidget* next = button->nextInFocusChain(); hadFocus && next != button;
+             next = next->nextInFocusChain()) {
+            if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    stopButton() = nullptr;
+}
+
+bool quitDuringRun() {
+    return quitRequested;
+}
+
+bool clickRunStopButton() {
+    QAbstractButton* button = stopButton();
+    if (button == nullptr || !button->isEnabled()) {
+        return button != nullptr;
+    }
+    button->click();
+    return true;
 }
 
 } // namespace briefels

@@ -4,6 +4,7 @@
 #include "draw/random_generator.h"
 #include "files/app_files.h"
 #include "files/settings.h"
+#include "mail/smtp_transport.h"
 #include "participant.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct AppState {
     int deelnemersAantal = 0;
     UitsluitingLijst uitsluitingen; // couples who must not draw each other
     Settings settings;
+    SmtpLimits smtpLimits; // the program's; tests shorten them and trust their own server
+    std::size_t briefelsVerstuurd = 0; // lot messages of the current draw that went out
 
     RandomGenerator random;
     // The seed of a draw: the calendar time in whole seconds. Tests replay fixed seeds.

@@ -12,6 +12,8 @@ public:
     // The short text on the right of the window's status bar (a mailing's
     // progress, what a run just did); it stays until replaced. Empty hides it.
     virtual void setProgressText(const std::string& text) = 0;
+    // Whether the user asked a mailing to stop; it stops between two sessions.
+    virtual bool stopRequested() const { return false; }
 };
 
 } // namespace briefels

@@ -1,6 +1,5 @@
 #include "app_state.h"
 #include "confirm_box.h"
-#include "data_module.h"
 #include "message_recorder.h"
 #include "participants_dialog.h"
 #include "participants_editor_fixture.h"
@@ -407,7 +406,7 @@ TEST_F(ParticipantsDialogTest, AFailedStoreIsReportedAndTheDialogClosesAllTheSam
     test::writeFile(dir.file("plain.txt"), "");
     AppState blocked(AppFiles(dir.file("plain.txt") + "/briefels"));
     blocked.deelnemerLijst = listOf(threeParticipants);
-    TForm3 form(blocked, dm);
+    TForm3 form(blocked);
     form.show();
     QApplication::setActiveWindow(&form);
     QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
@@ -487,7 +486,7 @@ TEST_F(ParticipantsDialogTest, RowButtonsDoWhatTheirKeysDo) {
     };
     // Each run on a dialog of its own, so that no saved row is left from before.
     const auto outcome = [&](const std::vector<std::string>& steps) {
-        TForm3 form(state, dm);
+        TForm3 form(state);
         form.show();
         QApplication::setActiveWindow(&form);
         runSteps(form, steps);

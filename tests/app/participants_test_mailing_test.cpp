@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "data_module.h"
 #include "log_entries.h"
 #include "message_recorder.h"
 #include "participants_dialog.h"
@@ -33,8 +32,6 @@ protected:
         state.settings.smtpAntwoordadres = "sint@example.org";
         state.deelnemerLijst = {DEELNEMER("Anna", "anna@example.org"),
                                 DEELNEMER("Bert", "bert@example.org")};
-        dm.IdSmtp1.MailAgent = mailAgent;
-        dm.IdSmtp1.Host = "127.0.0.1";
     }
 
     ~ParticipantsTestMailingTest() override { dialog.hide(); }
@@ -70,8 +67,7 @@ protected:
     test::TempDir dir;
     test::MessageRecorder messages;
     AppState state{AppFiles(dir.file("briefels"))};
-    Tdm dm;
-    TForm3 dialog{state, dm};
+    TForm3 dialog{state};
 };
 
 TEST_F(ParticipantsTestMailingTest, RefusesWithoutReplyAddressServerOrThreeParticipants) {
@@ -105,7 +101,7 @@ TEST_F(ParticipantsTestMailingTest, RefusesWithoutReplyAddressServerOrThreeParti
 
 TEST_F(ParticipantsTestMailingTest, MailsEveryParticipantInTheGridEvenUnsaved) {
     test::SmtpTestServer server;
-    dm.IdSmtp1.Port = server.port();
+    state.settings.smtpPoort = server.port();
     open();
     typeParticipant("  Cees van Dam ", "cees@example.org");
     const DeelnemerLijst savedList = state.deelnemerLijst;
@@ -116,6 +112,8 @@ TEST_F(ParticipantsTestMailingTest, MailsEveryParticipantInTheGridEvenUnsaved) {
     clickTest();
 
     EXPECT_EQ(messages.texts(), Lines{"Alle deelnemers zijn afgehandeld"});
+    EXPECT_EQ(messages.questions(),
+              Lines{"Er gaat nu een testbericht naar alle 3 deelnemers. Testberichten versturen?"});
     EXPECT_TRUE(offAtTheEnd);
     const auto& received = server.waitForMessages(3);
     ASSERT_EQ(received.size(), 3u);
@@ -141,8 +139,23 @@ TEST_F(ParticipantsTestMailingTest, MailsEveryParticipantInTheGridEvenUnsaved) {
     EXPECT_FALSE(std::filesystem::exists(state.files.settingsFile()));
 }
 
+TEST_F(ParticipantsTestMailingTest, NeeToTheQuestionMailsNobody) {
+    test::SmtpTestServer server;
+    state.settings.smtpPoort = server.port();
+    state.deelnemerLijst.emplace_back("Cees", "cees@example.org");
+    messages.answer = [](const std::string&) { return false; };
+    open();
+    clickTest();
+
+    EXPECT_EQ(messages.questions().size(), 1u);
+    EXPECT_TRUE(messages.entries().empty());
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(state.files.logFile()));
+    EXPECT_TRUE(buttonsEnabled());
+}
+
 TEST_F(ParticipantsTestMailingTest, AnUnreachableServerFailsEveryParticipantAndTheRunEnds) {
-    dm.IdSmtp1.Port = test::closedPort();
+    state.settings.smtpPoort = test::closedPort();
     state.deelnemerLijst.emplace_back("Cees", "cees@example.org");
     open();
     QString statusDuringRun;
@@ -159,7 +172,7 @@ TEST_F(ParticipantsTestMailingTest, AnUnreachableServerFailsEveryParticipantAndT
         expectedMessages.push_back("Fout bij verbinden met 127.0.0.1");
         expectedMessages.push_back("Fout bij verzenden bericht naar " + d.email);
         expectedLog.push_back("FOUT: Testbericht naar " + d.naam + " <" + d.email +
-                              "> NIET verzonden");
+                              "> NIET verzonden - De server is niet bereikbaar");
     }
     expectedMessages.push_back("Alle deelnemers zijn afgehandeld");
     EXPECT_EQ(messages.texts(), expectedMessages);
@@ -169,7 +182,7 @@ TEST_F(ParticipantsTestMailingTest, AnUnreachableServerFailsEveryParticipantAndT
 }
 
 TEST_F(ParticipantsTestMailingTest, TheStatusBarCountsTheParticipantsWhileTheRunLasts) {
-    dm.IdSmtp1.Port = test::closedPort();
+    state.settings.smtpPoort = test::closedPort();
     state.deelnemerLijst.emplace_back("Cees", "cees@example.org");
     open();
     const auto* progress = dialog.findChild<QLabel*>("progressLabel");
@@ -187,7 +200,7 @@ TEST_F(ParticipantsTestMailingTest, TheStatusBarCountsTheParticipantsWhileTheRun
 
 TEST_F(ParticipantsTestMailingTest, ALogThatCannotBeWrittenEndsTheRunWithTheButtonsUsable) {
     test::SmtpTestServer server;
-    dm.IdSmtp1.Port = server.port();
+    state.settings.smtpPoort = server.port();
     state.deelnemerLijst.emplace_back("Cees", "cees@example.org");
     std::filesystem::create_symlink("/dev/full", state.files.logFile()); // opens, never writes
     open();
@@ -195,7 +208,6 @@ TEST_F(ParticipantsTestMailingTest, ALogThatCannotBeWrittenEndsTheRunWithTheButt
 
     const std::string failed = "Kan niet schrijven naar logbestand " + state.files.logFile();
     EXPECT_EQ(messages.entries(), (std::vector<Entry>{{MessageKind::Message, failed},
-                                                      {MessageKind::Message, failed},
                                                       {MessageKind::Error, failed + "."}}));
     EXPECT_EQ(server.waitForMessages(1).size(), 1u);
     EXPECT_TRUE(buttonsEnabled());

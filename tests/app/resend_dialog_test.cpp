@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +43,11 @@ protected:
     }
 
     void draw() { QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton); }
-    void send() { QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton); }
+    // The resend window, when it opens, opens once the click is over.
+    void send() {
+        QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
     bool resendEnabled() {
         return program.window().findChild<QAction*>(QStringLiteral("opnieuw"))->isEnabled();
     }
@@ -54,12 +59,10 @@ protected:
     test::ProgramUnderTest program;
 };
 
+// It opens by itself at the end of the run, with the reason and the
+// participant's own name; the name drawn shows nowhere.
 TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheDraw) {
     draw();
-    send();
-    ASSERT_TRUE(resendEnabled());
-    EXPECT_EQ(progressText(), QStringLiteral("2 verstuurd, 1 mislukt"));
-
     program.dialogs.expect([](QWidget& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Mislukte briefels opnieuw sturen"));
         const auto fields = dialog.findChildren<QLineEdit*>();
@@ -69,9 +72,11 @@ TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheD
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             shown.append(label->text());
         }
-        EXPECT_TRUE(shown.contains(QStringLiteral("Deelnemer 2:")))
+        EXPECT_TRUE(shown.contains(QStringLiteral("Deelnemer 2, Bert Jansen:")))
             << shown.join('|').toStdString();
-        for (const char* name : {"Anna", "Bert", "Cees"}) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("550 5.1.1 Onbekende ontvanger")))
+            << shown.join('|').toStdString();
+        for (const char* name : {"Anna", "Cees"}) { // Cees is the one Bert drew
             EXPECT_FALSE(shown.join('|').contains(QString::fromLatin1(name))) << name;
         }
         // Nothing in progress yet: the buttons keep their own size on the right.
@@ -81,7 +86,7 @@ TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheD
         QTest::keyClicks(fields[0], QStringLiteral("bert@example.net"));
         QTest::mouseClick(opnieuw, Qt::LeftButton);
     });
-    program.trigger("opnieuw");
+    send();
     EXPECT_EQ(program.dialogs.pendingSteps(), 0u);
     EXPECT_TRUE(program.dialogs.forgotten().empty());
 
@@ -91,7 +96,8 @@ TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheD
     EXPECT_EQ(received[2].bodyLines, Lines{"Dag Bert Jansen, jij trekt Cees van Dam."});
     EXPECT_EQ(test::logEntries(program.state.files.logFile()),
               (Lines{"GOED: Verzenden naar Anna de Vries <anna@example.org>",
-                     "FOUT: Verzenden naar Bert Jansen <bert@example.org>",
+                     "FOUT: Verzenden naar Bert Jansen <bert@example.org> - 550 5.1.1 "
+                     "Onbekende ontvanger",
                      "GOED: Verzenden naar Cees van Dam <cees@example.org>",
                      "GOED: Verzenden naar Bert Jansen <bert@example.net>"}));
     EXPECT_EQ(program.rows()[1], (test::ProgramUnderTest::Row{"Bert Jansen", "bert@example.net"}));
@@ -127,12 +133,35 @@ TEST_F(ResendDialogTest, OnlyAfterAFailedRunAndUntilTheNextDrawOrEdit) {
         if (!program.button("btnStuur").isEnabled()) {
             draw();
         }
+        program.dialogs.expect([](QWidget& dialog) { dialog.close(); }); // it opens by itself
         send();
+        EXPECT_EQ(progressText(), QStringLiteral("2 verstuurd, 1 mislukt"));
         EXPECT_TRUE(resendEnabled());
         c.act();
         EXPECT_FALSE(resendEnabled());
     }
     EXPECT_EQ(server.connectionCount(), 9u); // three runs of three, nothing sent again
+}
+
+// A second draw after lots went out gives everybody another name: asked
+// first, and Nee (the default) keeps the draw and the resend as they are.
+TEST_F(ResendDialogTest, DrawingAgainAfterLotsWentOutAsksFirst) {
+    draw();
+    program.dialogs.expect([](QWidget& dialog) { dialog.close(); });
+    send();
+    program.messages.answer = [](const std::string&) { return false; };
+    draw();
+    const std::string question = "Er zijn al 2 briefels verstuurd. Opnieuw trekken geeft "
+                                 "iedereen een ander lootje. Toch opnieuw trekken?";
+    EXPECT_EQ(program.messages.questions(), Lines{question});
+    EXPECT_TRUE(resendEnabled());
+    EXPECT_EQ(progressText(), QStringLiteral("2 verstuurd, 1 mislukt"));
+
+    program.messages.answer = [](const std::string&) { return true; };
+    draw();
+    EXPECT_EQ(program.messages.questions(), (Lines{question, question}));
+    EXPECT_FALSE(resendEnabled());
+    EXPECT_TRUE(program.button("btnStuur").isEnabled());
 }
 
 } // namespace

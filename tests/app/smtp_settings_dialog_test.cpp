@@ -102,10 +102,10 @@ protected:
 
     // An empty text: no settings file. Without a reply address the start-up
     // shows its reminder first.
-    void start(const std::string& iniFile, SmtpClientOptions options = {},
+    void start(const std::string& iniFile, const SmtpLimits& limits = {},
                const std::string& executable = "briefels") {
         program.reset(); // one recorder and one dialog driver at a time
-        program = std::make_unique<test::ProgramUnderTest>(std::move(options), executable);
+        program = std::make_unique<test::ProgramUnderTest>(limits, executable);
         if (!iniFile.empty()) {
             test::writeFile(program->state.files.settingsFile(), iniFile);
         }
@@ -130,7 +130,10 @@ protected:
     }
 
     TForm2& dialog() { return *program->window().findChild<TForm2*>(QStringLiteral("Form2")); }
-    SmtpClient& client() { return program->program.dataModule().IdSmtp1; }
+    // The password field of the hidden dialog.
+    std::string passwordField() {
+        return dialog().findChild<QLineEdit*>(QStringLiteral("Wachtwoord"))->text().toStdString();
+    }
     const Settings& settings() { return program->state.settings; }
     std::string settingsFile() { return test::readFile(program->state.files.settingsFile()); }
 
@@ -309,7 +312,7 @@ TEST_F(SmtpSettingsDialogTest, TickingTheBoxAgainShowsTheStoredLogInNotTheTypedO
     });
 }
 
-TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStoredSettings) {
+TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndNoPasswordStaysBehind) {
     start(storedLogin("sint", password));
     const std::string fileBefore = settingsFile();
     const auto answerNee = [this] {
@@ -336,14 +339,9 @@ TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStored
             form.clickInloggen();
             QTest::mouseClick(&form.Antwoord, Qt::LeftButton);
             ASSERT_EQ(QApplication::focusWidget(), &form.Antwoord);
-            client().Host = "tijdens.example.org"; // as a test leaves it
             closeIt(form);
         });
-        EXPECT_EQ(client().Host, "smtp.example.org");
-        EXPECT_EQ(client().Port, 587);
-        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
-        EXPECT_EQ(client().Username, "sint");
-        EXPECT_EQ(client().Password, password);
+        EXPECT_EQ(passwordField(), ""); // the settings hold it, the hidden dialog does not
 
         withDialog([&](Form& form) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
@@ -362,7 +360,8 @@ TEST_F(SmtpSettingsDialogTest, EditsWithoutOkAreGoneAndTheClientFollowsTheStored
     EXPECT_TRUE(program->messages.entries().empty());
 }
 
-TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedAndSetsTheClient) {
+// The server is trimmed as Test trims it: a blank typed after it cannot make every lot fail later.
+TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedButTheServerTrimmed) {
     start("[Debug]\nLogging=1\n");
     withDialog([&](Form& form) {
         form.fill("  mail.example.org ", "465", " sint@example.org  ");
@@ -371,23 +370,19 @@ TEST_F(SmtpSettingsDialogTest, OkStoresTheFieldsAsTypedAndSetsTheClient) {
         Form::type(form.Wachtwoord, password);
         QTest::keyClick(&form.Wachtwoord, Qt::Key_Return); // Enter presses OK
     });
-    EXPECT_EQ(settings().smtpServernaam, "  mail.example.org ");
+    EXPECT_EQ(settings().smtpServernaam, "mail.example.org");
     EXPECT_EQ(settings().smtpPoort, 465);
     EXPECT_EQ(settings().smtpAntwoordadres, " sint@example.org  ");
     EXPECT_TRUE(settings().smtpInloggen);
     EXPECT_EQ(settings().smtpGebruikersNaam, " sint ");
     EXPECT_EQ(settings().smtpWachtwoord, password);
-    // In quotes, so the blanks read back: a read drops the blanks around a value.
-    EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=\"  mail.example.org \"\n"
+    // In quotes, so the blanks read back; the server is trimmed.
+    EXPECT_EQ(settingsFile(), "[Debug]\nLogging=1\n[Smtp]\nServernaam=mail.example.org\n"
                               "Poort=465\nAntwoordadres=\" sint@example.org  \"\nInloggen=1\n"
                               "GebruikersNaam=\" sint \"\nWachtwoord=" +
                                   scramblePassword(password) + "\n");
     EXPECT_EQ(settingsFile().find(password), std::string::npos);
-    EXPECT_EQ(client().Host, "  mail.example.org ");
-    EXPECT_EQ(client().Port, 465);
-    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
-    EXPECT_EQ(client().Username, " sint ");
-    EXPECT_EQ(client().Password, password);
+    EXPECT_EQ(passwordField(), "");
     EXPECT_TRUE(program->messages.entries().empty());
 }
 
@@ -475,10 +470,6 @@ TEST_F(SmtpSettingsDialogTest, OkWithTheBoxClearStoresNoLogIn) {
     EXPECT_EQ(settings().smtpGebruikersNaam, "");
     EXPECT_EQ(settings().smtpWachtwoord, "");
     EXPECT_EQ(settingsFile(), storedSmtp + "Inloggen=0\nGebruikersNaam=\nWachtwoord=\n");
-    // Without log-in the client keeps its user name and password, unused.
-    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
-    EXPECT_EQ(client().Username, "sint");
-    EXPECT_EQ(client().Password, password);
 }
 
 // A server name the client refuses before it goes on the network: the port
@@ -498,7 +489,6 @@ TEST_F(SmtpSettingsDialogTest, ThePortIsTheWholeNumberTypedOr25) {
         withDialog([&](Form& form) {
             form.fill(unusableServer, c.typed, "sint@example.org");
             form.clickTest();
-            EXPECT_EQ(client().Port, c.port);
             ASSERT_EQ(dialog().testMessage().Body.size(), 8u);
             EXPECT_EQ(dialog().testMessage().Body[2], line3);
             form.clickOk();
@@ -506,7 +496,6 @@ TEST_F(SmtpSettingsDialogTest, ThePortIsTheWholeNumberTypedOr25) {
         EXPECT_EQ(settings().smtpPoort, c.port);
         EXPECT_NE(settingsFile().find("\nPoort=" + std::to_string(c.port) + "\n"),
                   std::string::npos);
-        EXPECT_EQ(client().Port, c.port);
     }
 }
 
@@ -524,10 +513,8 @@ TEST_F(SmtpSettingsDialogTest, TestRefusesAnEmptyReplyAddressFirstThenAnEmptySer
         start(storedSmtp);
         withDialog([&](Form& form) {
             form.fill(c.server, "25", c.antwoord);
-            client().Host = "niet.aangeraakt";
             form.clickTest();
             EXPECT_EQ(program->messages.texts(), Texts{c.shown});
-            EXPECT_EQ(client().Host, "niet.aangeraakt");
             EXPECT_TRUE(form.buttonsEnabled());
             EXPECT_EQ(dialog().testMessage().Recipients.Count(), 0u);
             form.cancel();
@@ -555,11 +542,12 @@ TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem
         "Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org";
     withDialog([&](Form& form) {
         bool buttonsDisabledWhileShown = false;
-        bool sessionOpenWhileShown = false;
+        bool sessionEndedWhileShown = false;
         program->messages.onMessage = [&](const Entry&) {
             buttonsDisabledWhileShown = form.buttonsDisabled();
             const Texts& events = server.events();
-            sessionOpenWhileShown = std::find(events.begin(), events.end(), "QUIT") == events.end();
+            sessionEndedWhileShown =
+                std::find(events.begin(), events.end(), "QUIT") != events.end();
         };
         form.fill("  127.0.0.1 ", " " + std::to_string(server.port()), "  sint@example.org  ");
         form.clickTest();
@@ -567,15 +555,12 @@ TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem
         EXPECT_EQ(program->messages.entries(),
                   (std::vector<Entry>{{MessageKind::Message, success}}));
         EXPECT_TRUE(buttonsDisabledWhileShown);
-        EXPECT_TRUE(sessionOpenWhileShown);
+        EXPECT_TRUE(sessionEndedWhileShown); // a box left open holds no connection
         EXPECT_TRUE(form.buttonsEnabled());
         EXPECT_EQ(logTexts(),
                   Texts{"GOED: Testbericht via 127.0.0.1 naar sint@example.org is gestuurd"});
         // The recipient's address is taken as typed, blanks and all.
         EXPECT_EQ(dialog().testMessage().Recipients[0].Address, "  sint@example.org  ");
-        EXPECT_EQ(client().Host, "127.0.0.1");
-        EXPECT_EQ(client().Port, server.port());
-        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
         form.cancel();
     });
 
@@ -594,9 +579,6 @@ TEST_F(SmtpSettingsDialogTest, TheTestSendsTheFieldsAsTheyStandWithoutSavingThem
     EXPECT_TRUE(message.defects.empty());
     EXPECT_EQ(server.connectionCount(), 1u);
 
-    // Closed with the close box: the client is back on the stored settings.
-    EXPECT_EQ(client().Host, "smtp.example.org");
-    EXPECT_EQ(client().Port, 587);
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
     EXPECT_EQ(settingsFile(), fileBefore);
 }
@@ -618,10 +600,13 @@ TEST_F(SmtpSettingsDialogTest, AFailedTestIsLoggedAndReachesTheErrorReport) {
                   (std::vector<Entry>{
                       {MessageKind::Message, "Fout bij verbinden met 127.0.0.1"},
                       {MessageKind::Message, "Fout bij verzenden bericht naar  sint@example.org "},
-                      {MessageKind::Error, "Niet verbonden met de server."}}));
+                      {MessageKind::Error, "De server is niet bereikbaar."}}));
+        EXPECT_EQ(program->messages.entries()[0].details,
+                  "De server is niet bereikbaar\n"
+                  "Controleer de servernaam en poort in Instellingen > SMTP");
         EXPECT_EQ(buttonsEnabled, (std::vector<bool>{false, false, true}));
-        const Texts fout = {
-            "FOUT: Testbericht via 127.0.0.1 naar sint@example.org is NIET gestuurd"};
+        const Texts fout = {"FOUT: Testbericht via 127.0.0.1 naar sint@example.org is NIET gestuurd"
+                            " - De server is niet bereikbaar"};
         EXPECT_EQ(logAtMessage, fout); // written before the error box
         EXPECT_EQ(logTexts(), fout);
         EXPECT_TRUE(form.buttonsEnabled());
@@ -669,11 +654,13 @@ TEST_F(SmtpSettingsDialogTest, AFailedSendEndsTheSessionBeforeTheErrorReport) {
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].text, "Fout bij verzenden bericht naar sint@example.org");
         EXPECT_EQ(entries[1].kind, MessageKind::Error);
-        EXPECT_EQ(entries[1].text.rfind("De server weigert het bericht: 550", 0), 0u)
-            << entries[1].text;
+        EXPECT_EQ(entries[1].text, "Onbekende ontvanger.");
+        EXPECT_EQ(entries[0].details, "Onbekende ontvanger\n"
+                                      "Antwoord van de server: 550 5.1.1 Onbekende ontvanger\n"
+                                      "Controleer het adres in Instellingen > Deelnemers");
         EXPECT_TRUE(sessionEnded);
         EXPECT_EQ(logTexts(), Texts{"FOUT: Testbericht via 127.0.0.1 naar sint@example.org "
-                                    "is NIET gestuurd"});
+                                    "is NIET gestuurd - 550 5.1.1 Onbekende ontvanger"});
         EXPECT_TRUE(form.buttonsEnabled());
         form.cancel();
     });
@@ -687,7 +674,7 @@ TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
     options.user = "sint";
     options.password = password;
     test::SmtpTestServer server(options);
-    start(storedSmtp, server.clientOptions());
+    start(storedSmtp, server.limits());
     withDialog([&](Form& form) {
         form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
         form.clickInloggen(); // nothing stored: the fields start empty
@@ -697,7 +684,6 @@ TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
         form.clickTest();
         EXPECT_EQ(program->messages.texts(),
                   Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
-        EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atLogin);
         form.cancel();
     });
     const test::ReceivedMessage& message = server.waitForMessages(1).front();
@@ -705,11 +691,10 @@ TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
     EXPECT_EQ(message.login, "sint");
     EXPECT_EQ(test::readFile(program->state.files.logFile()).find(password), std::string::npos);
 
-    // Stored without log-in: the client leaves log-in off and keeps the test's credentials.
-    EXPECT_EQ(client().AuthenticationType, SmtpAuthentication::atNone);
-    EXPECT_EQ(client().Username, "sint");
-    EXPECT_EQ(client().Password, password);
+    // The typed password was for the test only: nothing keeps it.
     EXPECT_FALSE(settings().smtpInloggen);
+    EXPECT_EQ(settings().smtpWachtwoord, "");
+    EXPECT_EQ(passwordField(), "");
 }
 
 TEST_F(SmtpSettingsDialogTest, ALogFileThatCannotBeOpenedStopsTheTestBeforeAnythingIsSent) {
@@ -730,7 +715,6 @@ TEST_F(SmtpSettingsDialogTest, ALogFileThatCannotBeOpenedStopsTheTestBeforeAnyth
             (std::vector<Entry>{{MessageKind::Message, shown}, {MessageKind::Error, shown + "."}}));
         EXPECT_TRUE(buttonsEnabledAtError);
         EXPECT_TRUE(form.buttonsEnabled());
-        EXPECT_EQ(client().Host, "smtp.example.org");
         form.cancel();
     });
     EXPECT_EQ(server.connectionCount(), 0u);
@@ -773,8 +757,6 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
                             {MessageKind::Error, "Unable to write to " + settingsFile + "."}}));
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
     EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
-    EXPECT_EQ(client().Host, "smtp.example.org");
-    EXPECT_EQ(client().Port, 587);
 }
 
 } // namespace

@@ -4,15 +4,19 @@
 #include "paint_counter.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
+#include "termination_signal.h"
 #include "worker_thread_runner.h"
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -69,6 +73,7 @@ protected:
     void startAndDraw(int port) { startAndDraw(program, port); }
 
     void startAndDraw(test::ProgramUnderTest& target, int port) {
+        draws = 0;
         test::writeFile(target.state.files.settingsFile(),
                         "[Smtp]\nServernaam=127.0.0.1\nPoort=" + std::to_string(port) +
                             "\nAntwoordadres=sint@example.org\n"
@@ -87,8 +92,10 @@ protected:
         ASSERT_TRUE(target.button("btnStuur").isEnabled());
     }
 
+    // The resend window, when it opens, opens once the click is over.
     static void send(test::ProgramUnderTest& target) {
         QTest::mouseClick(&target.button("btnStuur"), Qt::LeftButton);
+        QCoreApplication::processEvents();
     }
 
     // Input as the window system hands it over: queued, not delivered at once.
@@ -159,9 +166,13 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
     EXPECT_FALSE(server.has_value());
     EXPECT_FALSE(program.messages.entries().empty()); // the sessions' failures
     EXPECT_EQ(boxesOffTheWindowThread, 0);
-    EXPECT_EQ(log(), (Lines{"FOUT: Verzenden naar A <a@example.org>",
-                            "FOUT: Verzenden naar B <b@example.org>",
-                            "FOUT: Verzenden naar C <c@example.org>"}));
+    // The server went once the paint was seen: A's connection lost, B and C refused.
+    EXPECT_EQ(log(),
+              (Lines{"FOUT: Verzenden naar A <a@example.org> - De server heeft de "
+                     "verbinding verbroken",
+                     "FOUT: Verzenden naar B <b@example.org> - De server is niet bereikbaar",
+                     "FOUT: Verzenden naar C <c@example.org> - De server is niet bereikbaar"}));
+    EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"ResendDialog"});
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
 }
 
@@ -170,6 +181,7 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     startAndDraw(server->port());
     QPushButton& trek = program.button("btnTrek");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    program.dialogs.expect([](QWidget& dialog) { dialog.close(); }); // the resend window
     duringCall = [&] {
         if (server) {
             queueClick(trek);                         // off now, on once the run is over
@@ -185,37 +197,100 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     EXPECT_EQ(log().size(), 3u);
     EXPECT_EQ(draws, 1);
     EXPECT_TRUE(trek.isEnabled());
-    EXPECT_TRUE(program.dialogs.shown().empty());
+    // Only the resend window, which opens by itself after a run with failures.
+    EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"ResendDialog"});
 
     // The same input after the run does act.
     program.dialogs.expectAndAccept();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
     queueKey(Qt::Key_D, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.dialogs.shown().empty(); }));
-    EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"Form3"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.dialogs.shown().size() == 2; }));
+    EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"ResendDialog", "Form3"}));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
     queueClick(trek);
     EXPECT_TRUE(QTest::qWaitFor([&] { return draws == 2; }));
 }
 
-// As when the desktop session ends: the event loops stop, the calls do not.
-TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesBeforeTheProgramEnds) {
-    const test::SmtpTestServer silentServer(silentAtGreeting());
-    const test::SmtpTestServer server;
-    test::ProgramUnderTest quick(silentServer.clientOptions()); // gives up after a second
-    startAndDraw(quick, silentServer.port());
-    duringCall = [&] {
-        duringCall = nullptr;
-        QCoreApplication::quit();
-    };
-    afterCall = [&] { quick.program.dataModule().IdSmtp1.Port = server.port(); };
-    QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
-    QCoreApplication::exec();
+// As when the desktop session ends or SIGTERM comes: the event loops stop,
+// the session in progress does not; it is logged and the run ends there.
+TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgramEnds) {
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "quit");
+        const QuitOnTermination quitOnTermination;
+        const test::SmtpTestServer silentServer(silentAtGreeting());
+        test::SmtpTestServer server;
+        test::ProgramUnderTest quick(silentServer.limits()); // gives up after a second
+        startAndDraw(quick, silentServer.port());
+        duringCall = [&] {
+            duringCall = nullptr;
+            if (signal) {
+                std::raise(SIGTERM);
+            } else {
+                QCoreApplication::quit();
+            }
+        };
+        afterCall = [&] { quick.state.settings.smtpPoort = server.port(); };
+        QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
+        QCoreApplication::exec();
 
-    EXPECT_FALSE(returnedWhileWorking);
-    EXPECT_EQ(
-        test::logEntries(quick.state.files.logFile()),
-        (Lines{"FOUT: Verzenden naar A <a@example.org>", "GOED: Verzenden naar B <b@example.org>",
-               "GOED: Verzenden naar C <c@example.org>"}));
+        EXPECT_FALSE(returnedWhileWorking);
+        EXPECT_EQ(test::logEntries(quick.state.files.logFile()),
+                  Lines{"FOUT: Verzenden naar A <a@example.org> - De server antwoordt niet"});
+        EXPECT_TRUE(quick.dialogs.shown().empty()); // no resend window on the way out
+        EXPECT_EQ(server.connectionCount(), 0u);
+    }
+}
+
+// Stoppen, by a click or by Escape, is the one input taken while a session
+// waits: the run ends after that session, the others are left for the resend.
+TEST_F(WorkerThreadRunnerTest, StoppenOrEscapeEndsTheRunAfterTheSessionInProgress) {
+    std::optional<test::SmtpTestServer> silent(silentAtGreeting());
+    startAndDraw(silent->port());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Stoppen");
+        if (!silent) {
+            silent.emplace(silentAtGreeting());
+            program.state.settings.smtpPoort = silent->port();
+            QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
+        }
+        std::filesystem::remove(program.state.files.logFile());
+        program.messages.clear();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+        QPushButton& stoppen = program.button("btnStoppen");
+        EXPECT_FALSE(stoppen.isVisible());
+        EXPECT_EQ(stoppen.accessibleName(), QStringLiteral("Stoppen"));
+        bool shownDuringRun = false;
+        bool queued = false;
+        duringCall = [&] {
+            if (silent && queued && !stoppen.isEnabled()) {
+                silent.reset(); // stop taken: the session may end now
+            } else if (silent && !queued) {
+                queued = true;
+                shownDuringRun = stoppen.isVisible();
+                if (escape) {
+                    queueKey(Qt::Key_Escape, Qt::NoModifier);
+                } else {
+                    queueClick(stoppen);
+                }
+            }
+        };
+        bool thirdOffered = false;
+        program.dialogs.expect([&](QWidget& dialog) {
+            thirdOffered = dialog.findChild<QLineEdit*>("adres3") != nullptr; // not tried
+            static_cast<QDialog&>(dialog).reject();
+        });
+        send(program);
+        duringCall = nullptr;
+
+        EXPECT_TRUE(shownDuringRun);
+        EXPECT_FALSE(stoppen.isVisible());
+        EXPECT_TRUE(thirdOffered);
+        // A's session was on its way: it ends and is logged; B and C are not tried.
+        ASSERT_EQ(log().size(), 1u);
+        EXPECT_TRUE(log()[0].starts_with("FOUT: Verzenden naar A <a@example.org> - ")) << log()[0];
+        EXPECT_TRUE(program.button("btnTrek").isEnabled());
+    }
+    EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"ResendDialog", "ResendDialog"}));
 }
 
 } // namespace

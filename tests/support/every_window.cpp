@@ -68,8 +68,11 @@ void visitEveryWindow(ProgramUnderTest& program, const std::function<void(QWidge
     visitModal(program, "editTemplate", visit);
     visitModal(program, "verlanglijstjes", visit);
 
-    std::vector<std::size_t> mislukt{1};
-    ResendDialog resend(program.state, program.program.dataModule(), mislukt, &main);
+    // One lot to send again and one that went out but was not logged.
+    std::vector<UndeliveredLot> mislukt{
+        {0, {MessageResult::State::sentNotLogged, {}, {}}},
+        {1, {MessageResult::State::failed, {}, "Onbekende ontvanger"}}};
+    ResendDialog resend(program.state, mislukt, &main);
     shown(resend);
     visit(resend);
     resend.hide();

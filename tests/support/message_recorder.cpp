@@ -3,16 +3,23 @@
 namespace briefels::test {
 
 MessageRecorder::MessageRecorder() {
-    previous_ = setMessageSink([this](MessageKind kind, const std::string& text) {
-        entries_.push_back({kind, text});
-        if (onMessage) {
-            onMessage(entries_.back());
-        }
-    });
+    previous_ = setMessageSink(
+        [this](MessageKind kind, const std::string& text, const std::string& details) {
+            entries_.push_back({kind, text, details});
+            if (onMessage) {
+                onMessage(entries_.back());
+            }
+        });
+    previousQuestions_ = setQuestionSink(
+        [this](const std::string& question, const std::string&, const std::string&) {
+            questions_.push_back(question);
+            return answer(question);
+        });
 }
 
 MessageRecorder::~MessageRecorder() {
     setMessageSink(std::move(previous_));
+    setQuestionSink(std::move(previousQuestions_));
 }
 
 std::vector<std::string> MessageRecorder::texts() const {

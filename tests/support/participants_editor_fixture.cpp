@@ -53,7 +53,7 @@ void runSteps(QWidget& dialog, const std::vector<std::string>& steps) {
 
 // Each test starts from an empty clipboard: what an earlier test copied must not paste here.
 ParticipantsEditorFixture::ParticipantsEditorFixture()
-    : state(AppFiles(dir.file("briefels"))), dialog(state, dm) {
+    : state(AppFiles(dir.file("briefels"))), dialog(state) {
     QApplication::clipboard()->clear();
 }
 

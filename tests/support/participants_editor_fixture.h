@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app_state.h"
-#include "data_module.h"
 #include "message_recorder.h"
 #include "participant_rows.h"
 #include "participants_dialog.h"
@@ -51,7 +50,6 @@ protected:
     TempDir dir;
     MessageRecorder messages;
     AppState state;
-    Tdm dm;
     TForm3 dialog;
 };
 

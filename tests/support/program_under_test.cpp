@@ -22,8 +22,10 @@ template <typename Child> Child& child(QObject& parent, const char* objectName) 
 
 } // namespace
 
-ProgramUnderTest::ProgramUnderTest(SmtpClientOptions smtpOptions, const std::string& executable)
-    : state(AppFiles(dir.file(executable))), program(state, std::move(smtpOptions)) {}
+ProgramUnderTest::ProgramUnderTest(const SmtpLimits& smtpLimits, const std::string& executable)
+    : state(AppFiles(dir.file(executable))), program(state) {
+    state.smtpLimits = smtpLimits;
+}
 
 void ProgramUnderTest::start() {
     window().show();

@@ -20,10 +20,10 @@ namespace briefels::test {
 struct ProgramUnderTest {
     using Row = std::pair<std::string, std::string>; // name, e-mail address
 
-    ProgramUnderTest() : ProgramUnderTest(SmtpClientOptions()) {}
-    // The client options let the program trust a test server's certificate;
-    // the executable's path, relative to the folder, names its three files.
-    explicit ProgramUnderTest(SmtpClientOptions smtpOptions,
+    ProgramUnderTest() : ProgramUnderTest(SmtpLimits()) {}
+    // The limits let the program trust a test server's certificate; the
+    // executable's path, relative to the folder, names its three files.
+    explicit ProgramUnderTest(const SmtpLimits& smtpLimits,
                               const std::string& executable = "briefels");
 
     // Shows the main window and returns once its start-up sequence has run.

@@ -159,6 +159,9 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     if (options.dropAfterEhlo) {
         args << "--drop-after-ehlo";
     }
+    if (!options.smtpUtf8) {
+        args << "--no-smtputf8";
+    }
     switch (options.certificate) {
     case SmtpServerOptions::Certificate::Trusted:
         break;
@@ -229,20 +232,28 @@ SmtpTestServer::~SmtpTestServer() {
     }
 }
 
-SmtpClientOptions SmtpTestServer::clientOptions() const {
-    SmtpClientOptions options;
-    options.trustFile = trustFile_.empty() ? testCertificate().certificate : trustFile_;
+SmtpLimits SmtpTestServer::limits() const {
+    SmtpLimits limits;
+    limits.trustFile = trustFile_.empty() ? testCertificate().certificate : trustFile_;
     if (implicitTls_) {
-        options.implicitTlsPort = port_;
+        limits.implicitTlsPort = port_;
     }
-    options.responseTimeoutSeconds = 1;
-    return options;
+    limits.reply = std::chrono::seconds(1);
+    return limits;
 }
 
-void SmtpTestServer::configure(SmtpClient& client) const {
-    client.Host = host_;
-    client.Port = port_;
-    client.AuthenticationType = SmtpAuthentication::atNone;
+SmtpConfig SmtpTestServer::config() const {
+    SmtpConfig config;
+    config.host = host_;
+    config.port = port_;
+    config.limits = limits();
+    return config;
+}
+
+void SmtpTestServer::configure(Settings& settings) const {
+    settings.smtpServernaam = host_;
+    settings.smtpPoort = port_;
+    settings.smtpInloggen = false;
 }
 
 void SmtpTestServer::readAvailable() {

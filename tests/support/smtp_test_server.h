@@ -1,6 +1,7 @@
 #pragma once
 
-#include "mail/smtp_client.h"
+#include "files/settings.h"
+#include "mail/smtp_transport.h"
 
 #include <memory>
 #include <ostream>
@@ -31,14 +32,18 @@ struct SmtpServerOptions {
     bool rejectGreeting = false; // greets with 554
     Silence silentAt = Silence::Never;
     bool dropAfterEhlo = false; // closes the connection after answering EHLO
+    bool smtpUtf8 = true;       // offers SMTPUTF8
 
     enum class Certificate { Trusted, Expired, WrongHost };
     Certificate certificate = Certificate::Trusted; // for TLS
     // One misbehaviour: "greeting-421", "drip-greeting" (one byte a second),
     // "ehlo-550", "starttls-454", "tls-stall" (220, then no handshake),
     // "drop-data" (closes after the first line of the message), "long-reply"
-    // (a 1 MB "250" line after the message) or "<mail|rcpt|data|dot>-<code>"
-    // (that command, or the end of the message, answered with the code).
+    // (a 1 MB "250" line after the message), "<mail|rcpt|data|dot>-<code>"
+    // (that command, or the end of the message, answered with the code),
+    // "rcpt-mixed" and "dot-mixed" (a reply whose lines say 550 and 554, then
+    // 250), "rcpt-354" (RCPT answered "250", then "354" unasked) or
+    // "early-250" (DATA answered "354" and at once "250", the message "554").
     std::string fault;
     double greetingDelaySeconds = 0;
     double authDelaySeconds = 0;         // before the answer to a log-in
@@ -99,11 +104,13 @@ public:
 
     int port() const { return port_; }
 
-    // For a client that trusts the test certificate, speaks implicit TLS to
+    // For a session that trusts the test certificate, speaks implicit TLS to
     // this port when the server does and waits one second for a reply.
-    SmtpClientOptions clientOptions() const;
-    // Host and port of this server, without log-in.
-    void configure(SmtpClient& client) const;
+    SmtpLimits limits() const;
+    // A session to this server without log-in, with those limits.
+    SmtpConfig config() const;
+    // Host and port of this server in the settings, without log-in.
+    void configure(Settings& settings) const;
 
     // Waits until at least count messages have arrived (failing the test
     // after a generous bound) and returns all of them.

@@ -132,6 +132,11 @@ class Recorder:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address == self.options.reject_recipient:
             return "550 5.1.1 Onbekende ontvanger"
+        if self.options.fault == "rcpt-mixed":
+            return "550-5.1.1 Onbekende ontvanger\r\n250 OK"
+        if self.options.fault == "rcpt-354":
+            envelope.rcpt_tos.append(address)
+            return "250 OK\r\n354 End data with <CR><LF>.<CR><LF>"
         refusal = fault_reply(self.options, "rcpt")
         if refusal:
             return refusal
@@ -147,6 +152,8 @@ class Recorder:
         refusal = fault_reply(self.options, "dot")
         if refusal:
             return refusal
+        if self.options.fault == "dot-mixed":
+            return "554-5.6.0 Bericht geweigerd\r\n250 2.0.0 Ok"
         raw = envelope.original_content
         record = {
     "connection" : session.connection_id, "ehlo" : session.host_name, "tls" : session.tls,
@@ -237,6 +244,12 @@ class RecordingSMTP(SMTP):
         refusal = fault_reply(self.options, "data")
         if refusal:
             await self.push(refusal)
+            return
+        if self.options.fault == "early-250":
+            # Both in one write: the client has them before it sends a byte of the message.
+            await self.push("354 End data with <CR><LF>.<CR><LF>\r\n250 2.0.0 Ok")
+            await self._reader.readuntil(b"\r\n.\r\n")
+            await self.push("554 5.6.0 Bericht geweigerd")
             return
         if self.options.fault == "drop-data":
             await self.push("354 End data with <CR><LF>.<CR><LF>")
@@ -421,6 +434,7 @@ def main():
     parser.add_argument("--fault", default="",
                         help="greeting-421, drip-greeting, ehlo-550, starttls-454, tls-stall, "
                              "drop-data, long-reply-<kilobytes>k or <mail|rcpt|data|dot>-<code>")
+    parser.add_argument("--no-smtputf8", action="store_true")
     parser.add_argument("--greeting-delay", type=float, default=0)
     parser.add_argument("--auth-delay", type=float, default=0)
     parser.add_argument("--message-reply-delay", type=float, default=0,
@@ -450,7 +464,7 @@ def main():
             return Mute(b"220 smtp.test ESMTP\r\n", drip=True)
         return BearerSMTP(
             handler, options, implicit,
-            hostname="smtp.test", loop=loop, enable_SMTPUTF8=True,
+            hostname="smtp.test", loop=loop, enable_SMTPUTF8=not options.no_smtputf8,
             tls_context=tls_context(options) if options.tls == "starttls" else None,
             authenticator=authenticator(options),
             auth_require_tls=not (implicit or options.auth_without_tls),

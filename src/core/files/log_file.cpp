@@ -111,4 +111,14 @@ void LOGFILE::WriteLine(const std::string& text) {
     }
 }
 
+// A line fits in a free block, or in what is left of the file's last one.
+void LOGFILE::CheckWritable() {
+    constexpr std::uintmax_t roomForALine = 512;
+    const bool room = !failed_ && hasRoomToAppend(file_.get(), roomForALine);
+    if (!room) {
+        failed_ = true;
+        fail("Kan niet schrijven naar logbestand " + fileName_);
+    }
+}
+
 } // namespace briefels

@@ -26,6 +26,9 @@ public:
     LOGFILE& operator=(const LOGFILE&) = delete;
 
     void WriteLine(const std::string& text);
+    // Fails as WriteLine does when a line could not go in now: an earlier
+    // line failed, or the disk has no room left for one.
+    void CheckWritable();
 
     const std::string& FileName() const { return fileName_; }
 

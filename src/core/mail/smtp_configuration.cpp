@@ -1,20 +1,20 @@
 #include "mail/smtp_configuration.h"
 
 #include "files/settings.h"
-#include "mail/smtp_client.h"
 
 namespace briefels {
 
-void configureSmtpClient(SmtpClient& client, const Settings& settings) {
-    client.Host = settings.smtpServernaam;
-    client.Port = settings.smtpPoort;
+SmtpConfig smtpConfig(const Settings& settings, const SmtpLimits& limits) {
+    SmtpConfig config;
+    config.host = settings.smtpServernaam;
+    config.port = settings.smtpPoort;
+    config.limits = limits;
     if (settings.smtpInloggen) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = settings.smtpGebruikersNaam;
-        client.Password = settings.smtpWachtwoord;
-    } else {
-        client.AuthenticationType = SmtpAuthentication::atNone;
+        config.logIn = SmtpLogIn::Password;
+        config.credentials.userName = settings.smtpGebruikersNaam;
+        config.credentials.secret = WipedText(settings.smtpWachtwoord);
     }
+    return config;
 }
 
 } // namespace briefels

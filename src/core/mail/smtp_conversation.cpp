@@ -1,6 +1,6 @@
 #include "mail/smtp_conversation.h"
 
-#include "exception.h"
+#include "mail/smtp_error.h"
 #include "mail/smtp_reply.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ public:
     // A line break inside a command would be a command of its own.
     SmtpReply command(const std::string& line) {
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            throw Exception("Ongeldig adres in het bericht");
+            throw SmtpError(SmtpFailure::invalidMessage);
         }
         return exchange(line + "\r\n");
     }
@@ -29,6 +29,7 @@ public:
     // once the last byte is out: a long message does not eat into it.
     SmtpReply exchange(std::string_view bytes, Wait wait = Wait::replyLimit) {
         using Clock = SmtpChannel::Clock;
+        refuseEarlyBytes();
         channel_.write(bytes, Clock::now() + replyLimit_);
         const auto until =
             wait == Wait::restOfSession ? Clock::time_point::max() : Clock::now() + replyLimit_;
@@ -45,11 +46,29 @@ public:
         }
     }
 
+    // Once DATA has its 354, a server that misbehaves may keep the message
+    // whatever the client does next.
+    void dataAccepted() { dataAccepted_ = true; }
+
+    // Nothing may arrive that no command asked for: such bytes would be
+    // taken for the answer to the next one.
+    void refuseEarlyBytes() {
+        std::array<char, 512> buffer{};
+        if (pending_.empty()) {
+            pending_.assign(buffer.data(), channel_.readArrived(buffer.data(), buffer.size()));
+        }
+        if (!pending_.empty()) {
+            throw SmtpError(SmtpFailure::unclearReply, 0,
+                            keptReplyLine(pending_.substr(0, pending_.find('\n'))), dataAccepted_);
+        }
+    }
+
 private:
     SmtpChannel& channel_;
     std::chrono::seconds replyLimit_;
     SmtpReplyReader reader_;
     std::string pending_; // read, but past the reply just completed
+    bool dataAccepted_ = false;
 };
 
 bool isAscii(std::string_view text) {
@@ -77,9 +96,13 @@ std::string dataOf(std::string_view message) {
     return data;
 }
 
-[[noreturn]] void refused(const SmtpReply& reply) {
-    const std::string text = "De server weigert het bericht";
-    throw Exception(reply.text.empty() ? text : text + ": " + reply.text);
+// A reply without one clear code is no answer at all.
+[[noreturn]] void refused(SmtpFailure failure, const SmtpReply& reply,
+                          bool mayHaveBeenTaken = false) {
+    if (reply.code == 0) {
+        throw SmtpError(SmtpFailure::unclearReply, 0, reply.text, mayHaveBeenTaken);
+    }
+    throw SmtpError(failure, reply.code, reply.text);
 }
 
 } // namespace
@@ -96,41 +119,43 @@ void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
     const bool utf8 = !isAscii(envelope.from) ||
                       !std::all_of(envelope.recipients.begin(), envelope.recipients.end(),
                                    [](const std::string& to) { return isAscii(to); });
-    if (utf8 && extensions.smtpUtf8) {
+    if (utf8 && !extensions.smtpUtf8) {
+        throw SmtpError(SmtpFailure::noSmtpUtf8);
+    }
+    if (utf8) {
         mail += " SMTPUTF8";
     }
     const SmtpReply mailReply = conversation.command(mail);
     if (!mailReply.accepted()) {
-        refused(mailReply);
+        refused(SmtpFailure::senderRefused, mailReply);
     }
 
-    // What the server refused after MAIL it forgets with RSET, so that the
-    // next message does not meet the remains of this one.
-    const auto refusedAfterMail = [&](const SmtpReply& reply) {
-        try {
-            conversation.command("RSET");
-        } catch (const Exception&) {
-            // The refusal is what the user needs to hear of.
-        }
-        refused(reply);
-    };
     for (const std::string& recipient : envelope.recipients) {
         const SmtpReply reply = conversation.command("RCPT TO:<" + recipient + ">");
         if (!reply.accepted()) {
-            refusedAfterMail(reply);
+            refused(SmtpFailure::recipientRefused, reply);
         }
     }
     const SmtpReply dataReply = conversation.command("DATA");
     if (dataReply.code != 354) {
-        refusedAfterMail(dataReply);
+        refused(SmtpFailure::messageRefused, dataReply);
     }
+    conversation.dataAccepted();
     // Servers that scan a message may take longer than the reply limit to
     // take it; giving up early would report a delivered message as failed.
-    const SmtpReply taken =
-        conversation.exchange(dataOf(message), Conversation::Wait::restOfSession);
-    if (!taken.accepted()) {
-        refused(taken);
+    // From here on, whatever ends the session may come after the server kept the message.
+    SmtpReply taken;
+    try {
+        taken = conversation.exchange(dataOf(message), Conversation::Wait::restOfSession);
+    } catch (const SmtpError& error) {
+        const SmtpOutcome& outcome = error.outcome();
+        throw SmtpError(outcome.failure, outcome.replyCode, outcome.reply, true);
     }
+    if (!taken.accepted()) {
+        refused(SmtpFailure::messageRefused, taken, true);
+    }
+    // A second answer to the message makes its first one worth nothing.
+    conversation.refuseEarlyBytes();
 }
 
 void quitSession(SmtpChannel& channel, std::chrono::seconds replyLimit) {

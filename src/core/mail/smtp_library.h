@@ -3,7 +3,8 @@
 namespace briefels {
 
 // The mail transport's process-wide set-up. One object in main(), made before
-// the first SmtpClient connects and kept until the last one is gone.
+// the first session and kept until the last one is over. Blocks libcurl
+// frees are wiped first: they may have held the password.
 class SmtpLibrary final {
 public:
     SmtpLibrary();

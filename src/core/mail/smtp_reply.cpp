@@ -53,10 +53,19 @@ void SmtpReplyReader::endLine() {
     std::string line = keptReplyLine(std::exchange(line_, {}));
     const bool coded = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, isDigit) &&
                        (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+    if (coded && !firstLine_.empty() && !mixedLine_ && line.compare(0, 3, firstLine_, 0, 3) != 0) {
+        mixedLine_ = firstLine_;
+    }
     if (coded && line.size() > 3 && line[3] == '-') {
+        if (firstLine_.empty()) {
+            firstLine_ = line;
+        }
         return;
     }
-    complete_ = SmtpReply{coded ? std::stoi(line.substr(0, 3)) : 0, std::move(line)};
+    const int code = coded && !mixedLine_ ? std::stoi(line.substr(0, 3)) : 0;
+    complete_ = SmtpReply{code, mixedLine_ ? *std::move(mixedLine_) : std::move(line)};
+    firstLine_.clear();
+    mixedLine_.reset();
 }
 
 } // namespace briefels

@@ -9,8 +9,12 @@ namespace briefels {
 
 // One complete reply of the server: its code and its last line.
 struct SmtpReply {
-    int code = 0;     // 0 when the reply does not start with three digits
-    std::string text; // the last line, cut short and without control characters
+    // 0 when a line does not start with three digits, or when the lines of
+    // one reply carry different codes: a reply the client cannot use.
+    int code = 0;
+    // The last line (the first, when the codes differ), cut short and
+    // without control characters.
+    std::string text;
 
     bool accepted() const { return code >= 200 && code < 300; }
 };
@@ -38,6 +42,8 @@ private:
 
     std::string line_;
     std::optional<SmtpReply> complete_;
+    std::string firstLine_;                // of the reply being read, when it has more
+    std::optional<std::string> mixedLine_; // its first line, once another code came
 };
 
 } // namespace briefels

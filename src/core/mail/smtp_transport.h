@@ -47,26 +47,26 @@ struct SmtpConfig {
 // Why a message did not go out.
 enum class SmtpFailure {
     none,
-    invalidServer,     // the server name or the port cannot be one
-    setup,             // the mail library could not be set up
-    unknownServer,     // the name lookup found no such server
-    unreachable,       // the server refused the TCP connection or has no route
-    connectTimeout,    // no TCP connection within the connect limit
-    serverRefused,     // the greeting or EHLO said no
-    noAnswer,          // the server stayed silent past a limit
-    connectionLost,    // the server closed the connection
-    tlsRefused,        // the server refused STARTTLS
-    tlsFailed,         // the TLS handshake failed
-    certificate,       // the server's certificate is not to be trusted
-    noTlsForLogIn,     // a log-in is needed but the server offers no TLS
-    noLogInOffered,    // a log-in is needed but the server offers none
-    logInRefused,      // the server refused the user name or password
-    unclearReply,      // a reply against the protocol: mixed codes, early bytes
-    noSmtpUtf8,        // a UTF-8 address for a server without SMTPUTF8
-    invalidAddress,    // an address that cannot go into a command
-    senderRefused,     // MAIL refused
-    recipientRefused,  // RCPT refused
-    messageRefused,    // DATA or the message itself refused
+    invalidServer,    // the server name or the port cannot be one
+    setup,            // the mail library could not be set up
+    unknownServer,    // the name lookup found no such server
+    unreachable,      // the server refused the TCP connection or has no route
+    connectTimeout,   // no TCP connection within the connect limit
+    serverRefused,    // the greeting or EHLO said no
+    noAnswer,         // the server stayed silent past a limit
+    connectionLost,   // the server closed the connection
+    tlsRefused,       // the server refused STARTTLS
+    tlsFailed,        // the TLS handshake failed
+    certificate,      // the server's certificate is not to be trusted
+    noTlsForLogIn,    // a log-in is needed but the server offers no TLS
+    noLogInOffered,   // a log-in is needed but the server offers none
+    logInRefused,     // the server refused the user name or password
+    unclearReply,     // a reply against the protocol: mixed codes, early bytes
+    noSmtpUtf8,       // a UTF-8 address for a server without SMTPUTF8
+    invalidMessage,   // an address, name or subject that cannot go into the message
+    senderRefused,    // MAIL refused
+    recipientRefused, // RCPT refused
+    messageRefused,   // DATA or the message itself refused
 };
 
 // How one session went. The server's reply is its own text, cut short and
@@ -74,13 +74,14 @@ enum class SmtpFailure {
 // the words may repeat what was sent.
 struct SmtpOutcome {
     SmtpFailure failure = SmtpFailure::none;
-    int replyCode = 0;     // the server's code for the failure, 0 when none
-    std::string reply;     // the server's reply line for the failure
+    int replyCode = 0;             // the server's code for the failure, 0 when none
+    std::string reply;             // the server's reply line for the failure
     bool mayHaveBeenTaken = false; // the message may have arrived all the same
+    bool connected = false;        // greeting, EHLO, TLS and log-in went through
 
     bool sent() const { return failure == SmtpFailure::none; }
-    // No message could be handed over on this connection: it failed before
-    // MAIL (server, TCP, TLS or log-in).
+    // The connection itself failed (server, TCP, greeting, TLS or log-in), so
+    // any other message would have failed the same way.
     bool connectionFailed() const;
 };
 

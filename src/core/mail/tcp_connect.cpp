@@ -136,4 +136,23 @@ std::string ehloName(int socket) {
     return name;
 }
 
+bool connectTimedOut() {
+    return errno == ETIMEDOUT;
+}
+
+SocketWait waitForSocket(int socket, bool forWriting, std::chrono::steady_clock::time_point until) {
+    pollfd waiting{.fd = socket, .events = short(forWriting ? POLLOUT : POLLIN), .revents = 0};
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return SocketWait::timedOut;
+    }
+    const int ready = poll(&waiting, 1, int(std::min<long long>(left.count(), 60000)));
+    if (ready == 0) {
+        return std::chrono::steady_clock::now() >= until ? SocketWait::timedOut : SocketWait::ready;
+    }
+    // An interrupted wait is tried again by the caller, as any early wake-up.
+    return ready > 0 || errno == EINTR ? SocketWait::ready : SocketWait::failed;
+}
+
 } // namespace briefels

@@ -30,4 +30,12 @@ int connectToFirst(const std::vector<SocketAddress>& addresses,
 // many servers.
 std::string ehloName(int socket);
 
+// After connectToFirst gave -1: whether the deadline passed first.
+bool connectTimedOut();
+
+enum class SocketWait { ready, timedOut, failed };
+
+// Waits until the socket can be read (or written) or the moment has come.
+SocketWait waitForSocket(int socket, bool forWriting, std::chrono::steady_clock::time_point until);
+
 } // namespace briefels

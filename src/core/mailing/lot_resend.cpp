@@ -10,35 +10,51 @@
 
 namespace briefels {
 
-void stuurMislukteBriefelsOpnieuw(AppState& state, SmtpClient& client,
-                                  std::vector<std::size_t>& mislukt,
+void stuurMislukteBriefelsOpnieuw(AppState& state, std::vector<UndeliveredLot>& mislukt,
                                   const std::vector<std::string>& adressen, MailMessage& bericht,
                                   ProgressDisplay& progress) {
     LOGFILE log(state.files.logFile());
 
     std::vector<std::size_t> positions;
-    std::vector<std::size_t> stillFailed;
+    std::vector<UndeliveredLot> stillUndelivered;
     bool changed = false;
     for (std::size_t i = 0; i < mislukt.size(); ++i) {
         std::string email = Trim(adressen.at(i));
-        if (email.empty()) {
-            stillFailed.push_back(mislukt[i]);
+        if (!mislukt[i].offered() || email.empty()) {
+            stillUndelivered.push_back(mislukt[i]);
             continue;
         }
-        DEELNEMER& deelnemer = state.deelnemerLijst.at(mislukt[i]);
+        DEELNEMER& deelnemer = state.deelnemerLijst.at(mislukt[i].position);
         if (email != deelnemer.email) {
             deelnemer.email = std::move(email);
             changed = true;
         }
-        positions.push_back(mislukt[i]);
+        positions.push_back(mislukt[i].position);
     }
 
     LotMailing mailing(state, positions);
-    for (const std::size_t i : sendMailing(mailing, bericht, client, log, progress)) {
-        stillFailed.push_back(mailing.position(i));
+    std::vector<MessageResult> results;
+    // What went out stays known, however the resend ends.
+    const auto keep = [&] {
+        for (UndeliveredLot& lot : undeliveredLots(mailing, results)) {
+            stillUndelivered.push_back(std::move(lot));
+        }
+        std::sort(stillUndelivered.begin(), stillUndelivered.end(),
+                  [](const UndeliveredLot& a, const UndeliveredLot& b) {
+                      return a.position < b.position;
+                  });
+        state.briefelsVerstuurd += std::size_t(std::count_if(
+            results.begin(), results.end(), [](const MessageResult& r) { return r.delivered(); }));
+        mislukt = std::move(stillUndelivered);
+    };
+    try {
+        sendMailing(mailing, bericht, MailServer{state.settings, state.smtpLimits}, log, progress,
+                    results);
+    } catch (...) {
+        keep();
+        throw;
     }
-    std::sort(stillFailed.begin(), stillFailed.end());
-    mislukt = std::move(stillFailed);
+    keep();
     if (changed) {
         storeParticipants(state);
     }

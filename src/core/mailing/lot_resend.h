@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "mailing/undelivered_lot.h"
+
 #include <string>
 #include <vector>
 
@@ -8,17 +9,16 @@ namespace briefels {
 
 struct AppState;
 class ProgressDisplay;
-class SmtpClient;
 struct MailMessage;
 
-// Sends the participants at the failed list positions their lot messages
-// from the same draw again, each to the address given for it, logged as in
-// the sending run. A changed address (trimmed) replaces the one in the
+// Sends the offered lots of mislukt (adressen: one per lot, in the same
+// order) again from the same draw, each to the address given for it, logged
+// as in the sending run. A changed address (trimmed) replaces the one in the
 // participant list, which is then stored; an empty one is not tried.
-// Afterwards mislukt holds, in list order, the positions whose message failed
-// again or was not tried, also when storing the list fails.
-void stuurMislukteBriefelsOpnieuw(AppState& state, SmtpClient& client,
-                                  std::vector<std::size_t>& mislukt,
+// Afterwards mislukt holds, in list order, the lots that failed again, were
+// not tried, or went out without being logged, also when storing the list
+// or the log fails.
+void stuurMislukteBriefelsOpnieuw(AppState& state, std::vector<UndeliveredLot>& mislukt,
                                   const std::vector<std::string>& adressen, MailMessage& bericht,
                                   ProgressDisplay& progress);
 

@@ -1,40 +1,48 @@
 #include "mailing/mailing.h"
 
+#include "exception.h"
 #include "files/log_file.h"
-#include "mail/smtp_session.h"
+#include "files/settings.h"
+#include "mail/smtp_configuration.h"
+#include "mail/smtp_outcome.h"
 #include "progress_display.h"
+#include "user_message.h"
 
 namespace briefels {
 
 namespace {
 
-// Sends message i in a session of its own and logs how it went. False when
-// it failed and the mailing goes on.
-bool sendOne(Mailing& mailing, std::size_t i, const MailMessage& bericht, SmtpClient& client,
-             LOGFILE& log) {
-    const bool goOn = mailing.failures() == Mailing::Failures::logAndGoOn;
-    // A failed connect is shown by the session; the send below then fails.
-    SMTPMSG session(client, smtpConnectTimeoutMs);
-    try {
-        session.Send(bericht);
-        if (goOn) {
-            log.WriteLine(mailing.sentEntry(i));
-        }
-    } catch (...) {
-        mailing.failing(i);
-        log.WriteLine(mailing.failedEntry(i));
-        if (!goOn) {
-            throw;
-        }
-        mailing.handled(i);
+std::string recipientOf(const MailMessage& bericht) {
+    return bericht.Recipients.Count() > 0 ? bericht.Recipients[0].Address : std::string();
+}
+
+// A refused log-in is no failure to connect: the message's box alone says it.
+bool failedToConnect(const SmtpOutcome& outcome) {
+    switch (outcome.failure) {
+    case SmtpFailure::noTlsForLogIn:
+    case SmtpFailure::noLogInOffered:
+    case SmtpFailure::logInRefused:
         return false;
+    default:
+        return outcome.connectionFailed();
     }
-    if (!goOn) {
-        log.WriteLine(mailing.sentEntry(i));
+}
+
+// A failed connection shows its own box before the message's, each with the
+// reason below it.
+void showFailure(const SmtpOutcome& outcome, const std::string& host, const MailMessage& bericht) {
+    const std::string details = failureDetails(outcome);
+    if (failedToConnect(outcome)) {
+        ShowMessage((outcome.failure == SmtpFailure::connectTimeout ? "Timeout bij verbinden met "
+                                                                    : "Fout bij verbinden met ") +
+                        host,
+                    details);
     }
-    mailing.sent(i);
-    mailing.handled(i);
-    return true;
+    ShowMessage("Fout bij verzenden bericht naar " + recipientOf(bericht), details);
+}
+
+std::string withReason(const std::string& entry, const std::string& reason) {
+    return reason.empty() ? entry : entry + " - " + reason;
 }
 
 } // namespace
@@ -43,40 +51,70 @@ std::string progressText(std::size_t number, std::size_t count) {
     return std::to_string(number) + " van " + std::to_string(count);
 }
 
-std::vector<std::size_t> sendMailing(Mailing& mailing, MailMessage& bericht, SmtpClient& client,
-                                     LOGFILE& log, ProgressDisplay& progress) {
+void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& server, LOGFILE& log,
+                 ProgressDisplay& progress, std::vector<MessageResult>& results) {
     struct ClearAtEnd {
         ProgressDisplay& progress;
         ~ClearAtEnd() { progress.setProgressText(""); }
     } const clearAtEnd{progress};
 
-    std::vector<std::size_t> failed;
+    const bool goOn = mailing.failures() == Mailing::Failures::logAndGoOn;
     const std::size_t count = mailing.count();
-    for (std::size_t i = 0; i < count; ++i) {
+    results.assign(count, MessageResult{});
+    bool connectionAsked = false;
+    for (std::size_t i = 0; i < count && !progress.stopRequested(); ++i) {
+        MessageResult& result = results[i];
         progress.setProgressText(progressText(i + 1, count));
         mailing.composing(i);
         // Closed only after the message's session has ended.
         std::unique_ptr<IFILE> sjabloon;
         try {
             sjabloon = mailing.compose(i, bericht);
-        } catch (const ReadError&) {
+        } catch (const ReadError& error) {
             // A message cut short by a read error must not go out: it fails
             // as a send would, without a session.
+            result = {MessageResult::State::failed, {}, error.what()};
             mailing.failing(i);
-            log.WriteLine(mailing.failedEntry(i));
-            if (mailing.failures() != Mailing::Failures::logAndGoOn) {
+            log.WriteLine(withReason(mailing.failedEntry(i), result.reason));
+            if (!goOn) {
                 throw;
             }
             mailing.handled(i);
-            failed.push_back(i);
             continue;
         }
+        // What is sent must be on record: a log that cannot take the line ends the mailing first.
+        log.CheckWritable();
         mailing.sending(i);
-        if (!sendOne(mailing, i, bericht, client, log)) {
-            failed.push_back(i);
+        const SmtpOutcome outcome = sendMail(smtpConfig(server.settings, server.limits), bericht);
+        if (outcome.sent()) {
+            result.state = MessageResult::State::sentNotLogged;
+            log.WriteLine(mailing.sentEntry(i));
+            result.state = MessageResult::State::sent;
+            mailing.sent(i);
+            mailing.handled(i);
+            continue;
+        }
+        result = {MessageResult::State::failed, outcome, logReason(outcome)};
+        showFailure(outcome, server.settings.smtpServernaam, bericht);
+        mailing.failing(i);
+        log.WriteLine(withReason(mailing.failedEntry(i), result.reason));
+        if (!goOn) {
+            throw Exception(failureReason(outcome));
+        }
+        mailing.handled(i);
+        // A server that cannot be reached will most likely fail everybody:
+        // the user may stop here rather than read two boxes per participant.
+        const std::size_t left = count - i - 1;
+        if (outcome.connectionFailed() && !connectionAsked && left > 0) {
+            connectionAsked = true;
+            if (!AskQuestion("De verbinding met " + server.settings.smtpServernaam +
+                                 " is mislukt. Nog " + std::to_string(left) +
+                                 " deelnemers te gaan: doorgaan of stoppen?",
+                             "Doorgaan", "Stoppen")) {
+                break;
+            }
         }
     }
-    return failed;
 }
 
 } // namespace briefels

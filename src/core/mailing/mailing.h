@@ -2,6 +2,7 @@
 
 #include "files/input_file.h"
 #include "mail/mail_message.h"
+#include "mail/smtp_transport.h"
 
 #include <cstddef>
 #include <memory>
@@ -12,7 +13,7 @@ namespace briefels {
 
 class LOGFILE;
 class ProgressDisplay;
-class SmtpClient;
+struct Settings;
 
 // What sets one mailing apart from another: its messages, each composed just
 // before it goes out, the log entries that say how each went, and what the
@@ -22,10 +23,10 @@ public:
     // What a failure does to the rest of the mailing.
     enum class Failures {
         // Every message is tried. A message counts as failed when sending it
-        // or writing its sent entry fails.
+        // fails; one sent whose entry cannot be written counts as sent.
         logAndGoOn,
-        // The first failed send is logged and then passed on. A sent entry
-        // that cannot be written passes on as it is.
+        // The first failed send is logged and then passed on as an Exception
+        // with its reason. A sent entry that cannot be written passes on.
         logAndPassOn,
     };
 
@@ -42,22 +43,48 @@ public:
 
     // Before composing message i.
     virtual void composing(std::size_t /*i*/) {}
-    // Before the session of message i connects.
+    // Before the session of message i.
     virtual void sending(std::size_t /*i*/) {}
-    // After the sent entry, while the session is still open.
+    // After the session and the sent entry.
     virtual void sent(std::size_t /*i*/) {}
-    // Before the failed entry.
+    // After the failure's boxes, before the failed entry.
     virtual void failing(std::size_t /*i*/) {}
-    // After either entry, while the session is still open.
+    // After either entry.
     virtual void handled(std::size_t /*i*/) {}
 };
 
+// How one message of a mailing ended.
+struct MessageResult {
+    enum class State {
+        notTried,      // the mailing stopped before it
+        sent,          // taken by the server and logged
+        sentNotLogged, // taken by the server; its entry could not be written
+        failed,        // not taken; see the outcome
+    };
+    State state = State::notTried;
+    SmtpOutcome outcome;
+    std::string reason; // why it failed, in the words of the log and the boxes
+
+    bool delivered() const { return state == State::sent || state == State::sentNotLogged; }
+};
+
+// Where a mailing's sessions go: the settings' server and log-in, and the
+// program's limits. Each session gets a configuration of its own.
+struct MailServer {
+    const Settings& settings;
+    const SmtpLimits& limits;
+};
+
 // Sends the mailing's messages in order, each composed in bericht and sent in
-// an SMTP session of its own on the client; logs how each went and shows
-// "i van n" while it runs (empty again at the end, however it ends). Returns
-// the numbers of the messages that failed.
-std::vector<std::size_t> sendMailing(Mailing& mailing, MailMessage& bericht, SmtpClient& client,
-                                     LOGFILE& log, ProgressDisplay& progress);
+// an SMTP session of its own; logs how each went and shows "i van n" while it
+// runs (empty again at the end, however it ends). Before each session the log
+// must be writable, or the mailing ends with the log's own error. A failure
+// is shown in boxes with its reason; after the first failed connection the
+// user is asked once whether to go on. The progress display can stop the
+// mailing between two sessions. results gets one entry per message, also
+// when an error ends the mailing.
+void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& server, LOGFILE& log,
+                 ProgressDisplay& progress, std::vector<MessageResult>& results);
 
 // "12 van 30": message 12 of 30 is on its way.
 std::string progressText(std::size_t number, std::size_t count);

@@ -45,8 +45,7 @@ private:
 } // namespace
 
 void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& deelnemers,
-                                 SmtpClient& client, MailMessage& bericht,
-                                 ParticipantsTestView& view) {
+                                 MailMessage& bericht, ParticipantsTestView& view) {
     const Settings& settings = state.settings;
     if (Trim(settings.smtpAntwoordadres).empty()) {
         ShowMessage("Het antwoordadres ontbreekt bij SMTP instellingen");
@@ -60,12 +59,18 @@ void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& de
         ShowMessage("Onvoldoende deelnemers voor een briefels trekking");
         return;
     }
+    if (!AskQuestion("Er gaat nu een testbericht naar alle " + std::to_string(deelnemers.size()) +
+                         " deelnemers. Testberichten versturen?",
+                     "Ja", "Nee")) {
+        return;
+    }
     LOGFILE log(state.files.logFile());
     view.setTestButtonsEnabled(false);
     try {
         view.setStatusText("Bezig met het verzenden van testberichten");
         ParticipantsTestMailing mailing(deelnemers, settings.smtpAntwoordadres, view);
-        sendMailing(mailing, bericht, client, log, view);
+        std::vector<MessageResult> results;
+        sendMailing(mailing, bericht, MailServer{settings, state.smtpLimits}, log, view, results);
         view.setStatusText("");
         ShowMessage("Alle deelnemers zijn afgehandeld");
         view.setTestButtonsEnabled(true);

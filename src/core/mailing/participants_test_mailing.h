@@ -8,7 +8,6 @@
 namespace briefels {
 
 struct AppState;
-class SmtpClient;
 struct MailMessage;
 
 // What the participants' test mailing does to the editor.
@@ -21,10 +20,9 @@ public:
 };
 
 // Sends every participant of the list, saved or not, a test message through
-// the client as it is configured, and logs how each went. Refuses without a
-// reply address, a server or enough participants.
+// the stored server, and logs how each went. Refuses without a reply address,
+// a server or enough participants; asks before it mails them all.
 void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& deelnemers,
-                                 SmtpClient& client, MailMessage& bericht,
-                                 ParticipantsTestView& view);
+                                 MailMessage& bericht, ParticipantsTestView& view);
 
 } // namespace briefels

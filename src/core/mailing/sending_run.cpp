@@ -5,6 +5,7 @@
 #include "mailing/lot_mailing.h"
 #include "main_view.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace briefels {
@@ -42,12 +43,12 @@ std::string sendingSummary(std::size_t sent, std::size_t failed) {
     return std::to_string(sent) + " verstuurd, " + std::to_string(failed) + " mislukt";
 }
 
-std::vector<std::size_t> stuurBriefels(AppState& state, SmtpClient& client, MailMessage& bericht,
-                                       MainView& view) {
+void stuurBriefels(AppState& state, MailMessage& bericht, MainView& view,
+                   std::vector<UndeliveredLot>& mislukt) {
     view.setStuurEnabled(false);
+    mislukt.clear();
     LOGFILE log(state.files.logFile());
 
-    std::vector<std::size_t> failed;
     if (state.settings.debugLogging) {
         for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
             log.WriteLine(deelnemer.naam + " trekt " + deelnemer.getrokkenNaam);
@@ -55,12 +56,28 @@ std::vector<std::size_t> stuurBriefels(AppState& state, SmtpClient& client, Mail
     } else {
         view.resetList();
         SendingRun run(state, view);
-        failed = sendMailing(run, bericht, client, log, view);
-        view.setProgressText(
-            sendingSummary(state.deelnemerLijst.size() - failed.size(), failed.size()));
+        std::vector<MessageResult> results;
+        // What went out stays known, however the run ends.
+        const auto keep = [&] {
+            mislukt = undeliveredLots(run, results);
+            state.briefelsVerstuurd =
+                std::size_t(std::count_if(results.begin(), results.end(),
+                                          [](const MessageResult& r) { return r.delivered(); }));
+        };
+        try {
+            sendMailing(run, bericht, MailServer{state.settings, state.smtpLimits}, log, view,
+                        results);
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+        const auto failed =
+            std::size_t(std::count_if(mislukt.begin(), mislukt.end(),
+                                      [](const UndeliveredLot& lot) { return lot.offered(); }));
+        view.setProgressText(sendingSummary(state.deelnemerLijst.size() - failed, failed));
     }
     view.setTrekEnabled(true);
-    return failed;
 }
 
 } // namespace briefels

@@ -4,6 +4,7 @@
 #include "files/log_file.h"
 #include "files/settings.h"
 #include "mail/smtp_configuration.h"
+#include "mail/wiped_text.h"
 #include "mailing/mailing.h"
 #include "mailing/smtp_test_message.h"
 #include "text_helpers.h"
@@ -21,17 +22,6 @@ public:
 
     const std::string& server() const { return server_; }
     const std::string& reply() const { return reply_; }
-
-    // The fields as the client takes them: server trimmed, port read.
-    Settings clientSettings() const {
-        Settings settings;
-        settings.smtpServernaam = server_;
-        settings.smtpPoort = port_;
-        settings.smtpInloggen = fields_.inloggen;
-        settings.smtpGebruikersNaam = fields_.gebruiker;
-        settings.smtpWachtwoord = fields_.wachtwoord;
-        return settings;
-    }
 
     std::size_t count() const override { return 1; }
 
@@ -65,8 +55,17 @@ private:
 
 } // namespace
 
-void sendSmtpTestMessage(const AppFiles& files, SmtpClient& client, const SmtpTestFields& fields,
-                         MailMessage& bericht, SmtpTestView& view) {
+void putSmtpFields(const SmtpTestFields& fields, Settings& settings) {
+    settings.smtpServernaam = Trim(fields.server);
+    settings.smtpPoort = StrToIntDef(fields.poort, standaardPoort);
+    settings.smtpAntwoordadres = fields.antwoord;
+    settings.smtpInloggen = fields.inloggen;
+    settings.smtpGebruikersNaam = fields.inloggen ? fields.gebruiker : std::string();
+    settings.smtpWachtwoord = fields.inloggen ? fields.wachtwoord.text() : std::string();
+}
+
+void sendSmtpTestMessage(const AppFiles& files, const SmtpLimits& limits,
+                         const SmtpTestFields& fields, MailMessage& bericht, SmtpTestView& view) {
     SmtpTestMailing mailing(fields, view);
     if (mailing.reply().empty()) {
         ShowMessage("Het antwoordadres moet ingevuld zijn");
@@ -85,8 +84,15 @@ void sendSmtpTestMessage(const AppFiles& files, SmtpClient& client, const SmtpTe
         ~EnableAtEnd() { view.setTestButtonsEnabled(true); }
     } const enableAtEnd{view};
 
-    configureSmtpClient(client, mailing.clientSettings());
-    sendMailing(mailing, bericht, client, log, view);
+    Settings settings;
+    putSmtpFields(fields, settings);
+    // The password of the fields lives here only as long as the test.
+    struct WipeAtEnd {
+        Settings& settings;
+        ~WipeAtEnd() { wipe(settings.smtpWachtwoord); }
+    } const wipeAtEnd{settings};
+    std::vector<MessageResult> results;
+    sendMailing(mailing, bericht, MailServer{settings, limits}, log, view, results);
 }
 
 } // namespace briefels

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/wiped_text.h"
 #include "progress_display.h"
 
 #include <string>
@@ -7,8 +8,9 @@
 namespace briefels {
 
 class AppFiles;
-class SmtpClient;
 struct MailMessage;
+struct Settings;
+struct SmtpLimits;
 
 // The SMTP dialog's fields as they stand, saved or not.
 struct SmtpTestFields {
@@ -17,8 +19,13 @@ struct SmtpTestFields {
     std::string antwoord;
     bool inloggen = false;
     std::string gebruiker;
-    std::string wachtwoord;
+    WipedText wachtwoord;
 };
+
+// Puts the fields into the settings by the one rule of both OK and Test: the
+// server trimmed, the port read as a number (standaardPoort when it is none),
+// user name and password only when log-in is ticked.
+void putSmtpFields(const SmtpTestFields& fields, Settings& settings);
 
 // What the SMTP test does to its dialog.
 class SmtpTestView : public ProgressDisplay {
@@ -27,10 +34,9 @@ public:
     virtual void setTestButtonsEnabled(bool enabled) = 0;
 };
 
-// Sends one test message to the reply address with the fields' values, which
-// the client keeps afterwards, and logs how it went. A failed send passes on
-// once it is logged.
-void sendSmtpTestMessage(const AppFiles& files, SmtpClient& client, const SmtpTestFields& fields,
-                         MailMessage& bericht, SmtpTestView& view);
+// Sends one test message to the reply address with the fields' values and
+// logs how it went. A failed send passes on once it is logged.
+void sendSmtpTestMessage(const AppFiles& files, const SmtpLimits& limits,
+                         const SmtpTestFields& fields, MailMessage& bericht, SmtpTestView& view);
 
 } // namespace briefels

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace briefels {
@@ -108,6 +109,16 @@ bool regularFileSize(int fd, std::uintmax_t& size) {
 
 bool truncateFile(int fd, std::uintmax_t size) {
     return ::ftruncate(fd, off_t(size)) == 0;
+}
+
+bool hasRoomToAppend(int fd, std::uintmax_t bytes) {
+    struct stat file {};
+    struct statvfs disk {};
+    if (::fstat(fd, &file) != 0 || ::fstatvfs(fd, &disk) != 0) {
+        return false;
+    }
+    return !S_ISREG(file.st_mode) || disk.f_bavail > 0 ||
+           std::uintmax_t(file.st_blocks) * 512 >= std::uintmax_t(file.st_size) + bytes;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <fcntl.h>
 #include <io.h>
 #include <random>
@@ -137,6 +138,28 @@ bool truncateFile(int fd, std::uintmax_t size) {
     const errno_t error = ::_chsize_s(fd, static_cast<long long>(size));
     errno = error;
     return error == 0;
+}
+
+bool hasRoomToAppend(int fd, std::uintmax_t bytes) {
+    if (!onDisk(fd)) {
+        return true;
+    }
+    const HANDLE file = handleOf(fd);
+    FILE_STANDARD_INFO info{};
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path, DWORD(std::size(path)), 0);
+    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) ||
+        length == 0 || length >= std::size(path)) {
+        return false;
+    }
+    ULARGE_INTEGER free{};
+    const std::wstring folder = std::filesystem::path(path).parent_path().wstring() + L"\\";
+    if (!::GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
+        return false;
+    }
+    return free.QuadPart > 0 ||
+           std::uintmax_t(info.AllocationSize.QuadPart) >=
+               std::uintmax_t(info.EndOfFile.QuadPart) + bytes;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "data_module.h"
 #include "draw/draw.h"
 #include "log_entries.h"
 #include "mailing/sending_run.h"
@@ -417,11 +416,11 @@ TEST_F(DrawTest, TheDiagnosticLogShowsTheCouplesKeptApart) {
     participants({"Anna", "Bert", "Cees", "Dirk"});
     exclusions({{"Anna", "Bert"}, {"Cees", "Dirk"}});
     state.settings.debugLogging = true;
-    Tdm dm;
     MailMessage bericht;
+    std::vector<UndeliveredLot> mislukt;
     for (std::uint32_t seed = 0; seed < 4; ++seed) {
         draw(seed);
-        stuurBriefels(state, dm.IdSmtp1, bericht, view);
+        stuurBriefels(state, bericht, view, mislukt);
     }
     const Lines log = test::logEntries(state.files.logFile());
     ASSERT_EQ(log.size(), 16u);

@@ -1,7 +1,6 @@
 #include "exception.h"
 #include "mail/mime_message.h"
-#include "mail/smtp_session.h"
-#include "message_recorder.h"
+#include "mail/smtp_transport.h"
 #include "smtp_test_server.h"
 
 #include <algorithm>
@@ -38,26 +37,18 @@ Texts rawLines(const std::string& raw) {
 // The server reads every message with Python's email package before it
 // answers, which for the longest headers takes more than a second on a busy
 // machine.
-SmtpClientOptions patientClient(const test::SmtpTestServer& server) {
-    SmtpClientOptions options = server.clientOptions();
-    options.responseTimeoutSeconds = SmtpClientOptions().responseTimeoutSeconds;
-    return options;
+SmtpConfig patientConfig(const test::SmtpTestServer& server) {
+    SmtpConfig config = server.config();
+    config.limits.reply = SmtpLimits().reply;
+    return config;
 }
 
 // Every message goes through a real session to the test server and is read
 // back by Python's email package, as a mail reader would.
 class MimeMessageTest : public ::testing::Test {
 protected:
-    MimeMessageTest() {
-        server.configure(client);
-        client.MailAgent = mailAgent;
-    }
-
     const test::ReceivedMessage& sendAndReceive(const MailMessage& message) {
-        {
-            SMTPMSG session(client, 5000);
-            session.Send(message);
-        }
+        EXPECT_TRUE(sendMail(config, message).sent());
         const auto& received = server.waitForMessages(++sent);
         EXPECT_TRUE(received.back().defects.empty())
             << testing::PrintToString(received.back().defects) << "\n"
@@ -65,9 +56,8 @@ protected:
         return received.back();
     }
 
-    test::MessageRecorder messages;
     test::SmtpTestServer server;
-    SmtpClient client{patientClient(server)};
+    const SmtpConfig config = patientConfig(server);
     std::size_t sent = 0;
 };
 
@@ -89,7 +79,6 @@ TEST_F(MimeMessageTest, CarriesTheHeadersAMailReaderNeeds) {
     EXPECT_EQ(received.charset, "utf-8");
     EXPECT_EQ(received.transferEncoding, "quoted-printable");
     EXPECT_EQ(received.bodyLines, Texts{"Beste Jan,"});
-    EXPECT_TRUE(messages.entries().empty());
 }
 
 TEST_F(MimeMessageTest, EveryMessageHasItsOwnId) {
@@ -190,14 +179,10 @@ TEST_F(MimeMessageTest, ALineBreakInAHeaderFieldRefusesTheMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        messages.clear();
         MailMessage message = messageTo("Jan", "jan@example.org");
         c.spoil(message);
 
-        SMTPMSG session(client, 5000);
-        EXPECT_THROW(session.Send(message), Exception);
-        ASSERT_EQ(messages.entries().size(), 1u);
-        EXPECT_TRUE(messages.texts()[0].starts_with("Fout bij verzenden bericht naar "));
+        EXPECT_EQ(sendMail(config, message).failure, SmtpFailure::invalidMessage);
     }
     const Texts& events = server.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "MAIL"), 0);
@@ -240,17 +225,13 @@ TEST_F(MimeMessageTest, NoHeaderLinePassesTheHardLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        messages.clear();
         MailMessage message = messageTo(c.recipientName, c.recipientAddress);
         message.From.Name = c.senderName;
         message.From.Address = c.senderAddress;
         message.Subject = c.subject;
 
         if (!c.sent) {
-            SMTPMSG session(client, 5000);
-            EXPECT_THROW(session.Send(message), Exception);
-            EXPECT_EQ(messages.texts(),
-                      Texts{"Fout bij verzenden bericht naar " + c.recipientAddress});
+            EXPECT_EQ(sendMail(config, message).failure, SmtpFailure::invalidMessage);
             continue;
         }
         const test::ReceivedMessage& received = sendAndReceive(message);

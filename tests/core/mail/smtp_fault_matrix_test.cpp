@@ -1,7 +1,6 @@
-#include "exception.h"
 #include "letter_to_jan.h"
-#include "mail/smtp_session.h"
-#include "message_recorder.h"
+#include "mail/smtp_outcome.h"
+#include "mail/smtp_transport.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
 
@@ -18,29 +17,29 @@ namespace {
 using Texts = std::vector<std::string>;
 using Options = test::SmtpServerOptions;
 
-const std::string connectFailed = "Fout bij verbinden met 127.0.0.1";
-const std::string sendFailed = "Fout bij verzenden bericht naar jan@example.org";
 const std::string password = "geheim-Wachtwoord-42";
 
 enum class Outcome { GOED, FOUT };
 constexpr Outcome GOED = Outcome::GOED;
 constexpr Outcome FOUT = Outcome::FOUT;
-const int programReplyLimit = SmtpClientOptions().responseTimeoutSeconds;
+const int programReplyLimit = int(SmtpLimits().reply.count());
 
-// One way a server or the network can behave, and what the user must see.
+// One way a server or the network can behave, and how the session must end.
 struct Row {
     const char* name;
     void (*server)(Options&) = nullptr; // none: refused, or stalled when so marked
     Outcome outcome;
-    Texts boxes = {}; // none for a message that went out
-    double ceiling;   // seconds; generous: only a hang or a wait too many passes it
+    SmtpFailure failure = SmtpFailure::none;
+    bool mayHaveBeenTaken = false;
+    double ceiling; // seconds; generous: only a hang or a wait too many passes it
     // Ample for a busy machine, and shorter than the program's 10 s where a
     // row waits on silence.
     int replyLimit = 3;
-    int sessionLimit = SmtpClientOptions().sessionTimeoutSeconds;
+    int sessionLimit = int(SmtpLimits().session.count());
     bool logIn = false;
     bool trustServer = true;
-    bool stalled = false; // the TCP handshake never completes
+    bool stalled = false;     // the TCP handshake never completes
+    bool utf8Address = false; // the recipient's local part is not ASCII
 };
 
 void logInServer(Options& o) {
@@ -54,26 +53,26 @@ void logInServer(Options& o) {
 // answered after 5.5 s, a TCP handshake that never completes); shorter ones
 // elsewhere, to keep the suite fast.
 const Row rows[] = {
-    {.name = "Refused", .outcome = FOUT, .boxes = {connectFailed, sendFailed}, .ceiling = 5},
+    {.name = "Refused", .outcome = FOUT, .failure = SmtpFailure::unreachable, .ceiling = 5},
     {.name = "TcpHandshakeNeverCompletes",
      .outcome = FOUT,
-     .boxes = {"Timeout bij verbinden met 127.0.0.1", sendFailed},
+     .failure = SmtpFailure::connectTimeout,
      .ceiling = 9,
      .stalled = true},
     {.name = "AcceptedButNoGreeting",
      .server = [](Options& o) { o.silentAt = Options::Silence::Greeting; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::noAnswer,
      .ceiling = 6},
     {.name = "Greeting421",
      .server = [](Options& o) { o.fault = "greeting-421"; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::serverRefused,
      .ceiling = 5},
     {.name = "Greeting554",
      .server = [](Options& o) { o.rejectGreeting = true; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::serverRefused,
      .ceiling = 5},
     {.name = "GreetingAfter6s",
      .server = [](Options& o) { o.greetingDelaySeconds = 6; },
@@ -83,7 +82,7 @@ const Row rows[] = {
     {.name = "Ehlo550",
      .server = [](Options& o) { o.fault = "ehlo-550"; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::serverRefused,
      .ceiling = 5},
     {.name = "StartTls454",
      .server =
@@ -92,7 +91,7 @@ const Row rows[] = {
              o.fault = "starttls-454";
          },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::tlsRefused,
      .ceiling = 5},
     {.name = "TlsHandshakeStall",
      .server =
@@ -101,13 +100,13 @@ const Row rows[] = {
              o.fault = "tls-stall";
          },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::noAnswer,
      .ceiling = 6,
      .replyLimit = 2},
     {.name = "UntrustedCertificate",
      .server = [](Options& o) { o.tls = Options::Tls::StartTls; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::certificate,
      .ceiling = 5,
      .trustServer = false},
     {.name = "ExpiredCertificate",
@@ -117,7 +116,7 @@ const Row rows[] = {
              o.certificate = Options::Certificate::Expired;
          },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::certificate,
      .ceiling = 5},
     {.name = "WrongHostCertificate",
      .server =
@@ -126,7 +125,7 @@ const Row rows[] = {
              o.certificate = Options::Certificate::WrongHost;
          },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::certificate,
      .ceiling = 5},
     {.name = "Auth535",
      .server =
@@ -135,7 +134,7 @@ const Row rows[] = {
              o.password = "een ander wachtwoord";
          },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::logInRefused,
      .ceiling = 5,
      .logIn = true},
     {.name = "AuthAnsweredAfter5500ms",
@@ -151,39 +150,40 @@ const Row rows[] = {
     {.name = "Mail451",
      .server = [](Options& o) { o.fault = "mail-451"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::senderRefused,
      .ceiling = 5},
     {.name = "Mail550",
      .server = [](Options& o) { o.fault = "mail-550"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::senderRefused,
      .ceiling = 5},
     {.name = "Rcpt450",
      .server = [](Options& o) { o.fault = "rcpt-450"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::recipientRefused,
      .ceiling = 5},
     {.name = "Rcpt550",
      .server = [](Options& o) { o.fault = "rcpt-550"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::recipientRefused,
      .ceiling = 5},
     {.name = "Data451Without354",
      .server = [](Options& o) { o.fault = "data-451"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::messageRefused,
      .ceiling = 5},
     {.name = "Data554Without354",
      .server = [](Options& o) { o.fault = "data-554"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::messageRefused,
      .ceiling = 5},
     // The answer to the message is waited for as long as the session lasts
     // (5 s here); a wait for the answer to QUIT on top would pass the ceiling.
     {.name = "SilentAfterTheDot",
      .server = [](Options& o) { o.silentAt = Options::Silence::Data; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::noAnswer,
+     .mayHaveBeenTaken = true,
      .ceiling = 7,
      .sessionLimit = 5},
     // A server that scans the message first, with the program's own limits.
@@ -195,22 +195,23 @@ const Row rows[] = {
     {.name = "Dot451",
      .server = [](Options& o) { o.fault = "dot-451"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::messageRefused,
      .ceiling = 5},
     {.name = "Dot554",
      .server = [](Options& o) { o.fault = "dot-554"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::messageRefused,
      .ceiling = 5},
     {.name = "DropMidData",
      .server = [](Options& o) { o.fault = "drop-data"; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::connectionLost,
+     .mayHaveBeenTaken = true,
      .ceiling = 5},
     {.name = "GreetingDrippedByteBySecond",
      .server = [](Options& o) { o.fault = "drip-greeting"; },
      .outcome = FOUT,
-     .boxes = {connectFailed, sendFailed},
+     .failure = SmtpFailure::noAnswer,
      .ceiling = 8,
      .replyLimit = 2},
     // A long reply line after the message is cut short; the "250" counts.
@@ -240,7 +241,8 @@ const Row rows[] = {
              o.silentAt = Options::Silence::Data;
          },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::noAnswer,
+     .mayHaveBeenTaken = true,
      .ceiling = 6,
      .replyLimit = 5,
      .sessionLimit = 4},
@@ -249,9 +251,43 @@ const Row rows[] = {
     {.name = "RepliesNineSecondsLateUntilThirtySeconds",
      .server = [](Options& o) { o.replyDelaySeconds = 9; },
      .outcome = FOUT,
-     .boxes = {sendFailed},
+     .failure = SmtpFailure::noAnswer,
      .ceiling = 34,
      .replyLimit = programReplyLimit},
+    // Replies against the book: none may count as the message taken.
+    {.name = "MixedCodesAfterTheDot",
+     .server = [](Options& o) { o.fault = "dot-mixed"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5},
+    {.name = "MixedCodesAfterRcpt",
+     .server = [](Options& o) { o.fault = "rcpt-mixed"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .ceiling = 5},
+    {.name = "EarlyReplyAfter354",
+     .server = [](Options& o) { o.fault = "early-250"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5},
+    {.name = "RcptAnsweredWith250And354",
+     .server = [](Options& o) { o.fault = "rcpt-354"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .ceiling = 5},
+    {.name = "Utf8AddressWithoutSmtpUtf8",
+     .server = [](Options& o) { o.smtpUtf8 = false; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::noSmtpUtf8,
+     .ceiling = 5,
+     .utf8Address = true},
+    {.name = "Utf8AddressWithSmtpUtf8",
+     .server = [](Options&) {},
+     .outcome = GOED,
+     .ceiling = 5,
+     .utf8Address = true},
     {.name = "SilentAtQuit",
      .server = [](Options& o) { o.silentAt = Options::Silence::Quit; },
      .outcome = GOED,
@@ -275,60 +311,53 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     const Row& row = GetParam();
     std::optional<test::SmtpTestServer> server;
     std::optional<test::StalledPort> stalled;
-    SmtpClientOptions clientOptions;
+    SmtpConfig config;
     if (row.server != nullptr) {
         Options options;
         row.server(options);
         server.emplace(options);
-        clientOptions = server->clientOptions();
+        config = server->config();
     }
     if (!row.trustServer) {
-        clientOptions.trustFile.clear();
+        config.limits.trustFile.clear();
     }
-    clientOptions.responseTimeoutSeconds = row.replyLimit;
-    clientOptions.sessionTimeoutSeconds = row.sessionLimit;
-    SmtpClient client(clientOptions);
-    client.Host = "127.0.0.1";
+    config.limits.reply = std::chrono::seconds(row.replyLimit);
+    config.limits.session = std::chrono::seconds(row.sessionLimit);
+    config.host = "127.0.0.1";
     if (row.stalled) {
         stalled.emplace();
     }
-    client.Port = server ? server->port() : stalled ? stalled->port() : test::closedPort();
-    client.MailAgent = mailAgent;
+    config.port = server ? server->port() : stalled ? stalled->port() : test::closedPort();
     if (row.logIn) {
-        client.AuthenticationType = SmtpAuthentication::atLogin;
-        client.Username = "sint";
-        client.Password = password;
+        config.logIn = SmtpLogIn::Password;
+        config.credentials = {"sint", WipedText(password)};
     }
-    test::MessageRecorder boxes;
+    MailMessage letter = test::letterToJan();
+    const std::string recipient = row.utf8Address ? "zoë@example.org" : "jan@example.org";
+    letter.Recipients.Clear();
+    letter.Recipients.Add().Address = recipient;
 
     const auto start = std::chrono::steady_clock::now();
-    Outcome outcome = Outcome::GOED;
-    std::string error;
-    {
-        SMTPMSG session(client, smtpConnectTimeoutMs);
-        try {
-            session.Send(test::letterToJan());
-        } catch (const Exception& e) {
-            outcome = Outcome::FOUT;
-            error = e.what();
-        }
-    }
+    const SmtpOutcome outcome = sendMail(config, letter);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    const char* shown = outcome == Outcome::GOED ? "GOED" : "FOUT";
+    const char* shown = outcome.sent() ? "GOED" : "FOUT";
     RecordProperty("outcome", shown);
     RecordProperty("seconds", testing::PrintToString(seconds));
-    std::printf("fault matrix | %s | %s | %s | %.2f s | %s\n", row.name, shown,
-                testing::PrintToString(boxes.texts()).c_str(), seconds, error.c_str());
-    EXPECT_EQ(outcome, row.outcome) << error;
-    EXPECT_EQ(boxes.texts(), row.boxes);
+    std::printf("fault matrix | %s | %s | %.2f s | %s | %s\n", row.name, shown, seconds,
+                logReason(outcome).c_str(), outcome.mayHaveBeenTaken ? "may have been taken" : "");
+    EXPECT_EQ(outcome.sent() ? GOED : FOUT, row.outcome) << failureDetails(outcome);
+    EXPECT_EQ(int(outcome.failure), int(row.failure)) << failureDetails(outcome);
+    EXPECT_EQ(outcome.mayHaveBeenTaken, row.mayHaveBeenTaken);
     EXPECT_LT(seconds, row.ceiling);
     if (server && row.outcome == Outcome::GOED) {
-        EXPECT_EQ(server->waitForMessages(1).front().rcptTos, Texts{"jan@example.org"});
+        EXPECT_EQ(server->waitForMessages(1).front().rcptTos, Texts{recipient});
     }
-    if (server && row.boxes.size() == 2) {
-        EXPECT_TRUE(server->messages().empty()) << "sent after a failed connect";
+    // Refused before the message could be handed over: it must not have arrived.
+    if (server && (outcome.connectionFailed() || row.failure == SmtpFailure::unclearReply ||
+                   row.failure == SmtpFailure::noSmtpUtf8)) {
+        EXPECT_TRUE(server->messages().empty()) << "taken, but counted as failed";
     }
 }
 

@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "data_module.h"
 #include "exception.h"
 #include "mailing/lot_message.h"
 #include "mailing/sending_run.h"
@@ -177,17 +176,15 @@ protected:
         state.deelnemerLijst[1].wensen = {"boek", "sjaal"};
         state.deelnemersAantal = 3;
         state.settings.smtpAntwoordadres = "sint@example.org";
-        dm.IdSmtp1.MailAgent = mailAgent;
-        dm.IdSmtp1.Host = "127.0.0.1";
-        dm.IdSmtp1.Port = server.port();
+        server.configure(state.settings);
     }
 
     test::TempDir dir;
     AppState state{AppFiles(dir.file("briefels"))};
     test::MessageRecorder messages;
     test::SmtpTestServer server;
-    Tdm dm;
     MailMessage bericht;
+    std::vector<UndeliveredLot> mislukt;
     test::RecordingView view;
 };
 
@@ -258,7 +255,8 @@ TEST_F(LotMessageOnTheWireTest, EveryTemplateReachesTheReaderAsComposed) {
         SCOPED_TRACE(c.what);
         test::writeFile(state.files.templateFile(), c.sjabloon);
         state.settings.bericht = c.instellingen;
-        EXPECT_TRUE(stuurBriefels(state, dm.IdSmtp1, bericht, view).empty());
+        stuurBriefels(state, bericht, view, mislukt);
+        EXPECT_TRUE(mislukt.empty());
         sent += 3;
         const auto& received = server.waitForMessages(sent);
         ASSERT_EQ(received.size(), sent);

@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "data_module.h"
 #include "log_entries.h"
 #include "mailing/lot_resend.h"
 #include "mailing/sending_run.h"
@@ -30,8 +29,24 @@ protected:
         state.deelnemerLijst = test::janPietZoeInARing();
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.");
-        dm.IdSmtp1.MailAgent = mailAgent;
-        server.configure(dm.IdSmtp1);
+        server.configure(state.settings);
+    }
+
+    // Lots that failed at these positions, as a run leaves them.
+    static std::vector<UndeliveredLot> failedAt(const Positions& positions) {
+        std::vector<UndeliveredLot> lots;
+        for (const std::size_t position : positions) {
+            lots.push_back({position, {MessageResult::State::failed, {}, "eerder mislukt"}});
+        }
+        return lots;
+    }
+
+    static Positions positionsOf(const std::vector<UndeliveredLot>& lots) {
+        Positions positions;
+        for (const UndeliveredLot& lot : lots) {
+            positions.push_back(lot.position);
+        }
+        return positions;
     }
 
     static test::SmtpServerOptions refusingPiet() {
@@ -44,7 +59,6 @@ protected:
 
     test::TempDir dir;
     AppState state{AppFiles(dir.file("briefels"))};
-    Tdm dm;
     MailMessage bericht;
     test::RecordingView view;
     test::MessageRecorder messages;
@@ -52,16 +66,19 @@ protected:
 };
 
 TEST_F(LotResendTest, ACorrectedAddressGetsTheSameLotAndEveryoneHoldsExactlyOne) {
-    Positions mislukt = stuurBriefels(state, dm.IdSmtp1, bericht, view);
-    ASSERT_EQ(mislukt, Positions{1});
+    std::vector<UndeliveredLot> mislukt;
+    stuurBriefels(state, bericht, view, mislukt);
+    ASSERT_EQ(positionsOf(mislukt), Positions{1});
     const DeelnemerLijst drawn = state.deelnemerLijst;
 
     view.events.clear();
-    stuurMislukteBriefelsOpnieuw(state, dm.IdSmtp1, mislukt, {" piet@example.net "}, bericht, view);
+    stuurMislukteBriefelsOpnieuw(state, mislukt, {" piet@example.net "}, bericht, view);
 
     EXPECT_TRUE(mislukt.empty());
+    EXPECT_EQ(state.briefelsVerstuurd, 3u);
     EXPECT_EQ(log(), (Lines{"GOED: Verzenden naar Jan <jan@example.org>",
-                            "FOUT: Verzenden naar Piet <piet@example.org>",
+                            "FOUT: Verzenden naar Piet <piet@example.org> - 550 5.1.1 Onbekende "
+                            "ontvanger",
                             "GOED: Verzenden naar Zoë <zoe@example.org>",
                             "GOED: Verzenden naar Piet <piet@example.net>"}));
     EXPECT_EQ(view.events, (Lines{"voortgang 1 van 1", "voortgang "}));
@@ -97,7 +114,9 @@ TEST_F(LotResendTest, AnAddressThatFailsAgainOrIsEmptyStaysFailed) {
         Lines logged;
     };
     const Case cases[] = {
-        {"piet@example.org", 1, {"FOUT: Verzenden naar Piet <piet@example.org>"}},
+        {"piet@example.org",
+         1,
+         {"FOUT: Verzenden naar Piet <piet@example.org> - 550 5.1.1 Onbekende ontvanger"}},
         {" \t ", 0, {}},
     };
     for (const Case& c : cases) {
@@ -105,9 +124,9 @@ TEST_F(LotResendTest, AnAddressThatFailsAgainOrIsEmptyStaysFailed) {
         std::filesystem::remove(state.files.logFile());
         messages.clear();
         const std::size_t connectionsBefore = server.connectionCount();
-        Positions mislukt{1};
-        stuurMislukteBriefelsOpnieuw(state, dm.IdSmtp1, mislukt, {c.adres}, bericht, view);
-        EXPECT_EQ(mislukt, Positions{1});
+        std::vector<UndeliveredLot> mislukt = failedAt({1});
+        stuurMislukteBriefelsOpnieuw(state, mislukt, {c.adres}, bericht, view);
+        EXPECT_EQ(positionsOf(mislukt), Positions{1});
         EXPECT_EQ(log(), c.logged);
         EXPECT_EQ(server.connectionCount() - connectionsBefore, c.tries);
         EXPECT_EQ(state.deelnemerLijst[1].email, "piet@example.org");
@@ -116,9 +135,9 @@ TEST_F(LotResendTest, AnAddressThatFailsAgainOrIsEmptyStaysFailed) {
 }
 
 TEST_F(LotResendTest, OnlyTheFailedPositionsAreSentAgainInListOrder) {
-    Positions mislukt{0, 2};
-    stuurMislukteBriefelsOpnieuw(state, dm.IdSmtp1, mislukt, {"jan@example.org", "zoe@example.net"},
-                                 bericht, view);
+    std::vector<UndeliveredLot> mislukt = failedAt({0, 2});
+    stuurMislukteBriefelsOpnieuw(state, mislukt, {"jan@example.org", "zoe@example.net"}, bericht,
+                                 view);
     EXPECT_TRUE(mislukt.empty());
     const auto& received = server.waitForMessages(2);
     ASSERT_EQ(received.size(), 2u);
@@ -127,6 +146,23 @@ TEST_F(LotResendTest, OnlyTheFailedPositionsAreSentAgainInListOrder) {
     EXPECT_EQ(received[1].rcptTos, Lines{"zoe@example.net"});
     EXPECT_EQ(state.deelnemerLijst[0].email, "jan@example.org");
     EXPECT_EQ(state.deelnemerLijst[2].email, "zoe@example.net");
+}
+
+// A lot that went out but is not on record would arrive twice if sent again.
+TEST_F(LotResendTest, ALotSentButNotLoggedIsNeverSentAgain) {
+    std::vector<UndeliveredLot> mislukt = failedAt({0, 1});
+    mislukt[0].result.state = MessageResult::State::sentNotLogged;
+
+    stuurMislukteBriefelsOpnieuw(state, mislukt, {"jan@example.org", "piet@example.net"}, bericht,
+                                 view);
+
+    EXPECT_EQ(positionsOf(mislukt), Positions{0});
+    EXPECT_EQ(mislukt[0].description(), "verstuurd, maar niet gelogd");
+    EXPECT_FALSE(mislukt[0].offered());
+    const auto& received = server.waitForMessages(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].rcptTos, Lines{"piet@example.net"});
+    EXPECT_EQ(log(), Lines{"GOED: Verzenden naar Piet <piet@example.net>"});
 }
 
 } // namespace

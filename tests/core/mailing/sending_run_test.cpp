@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "data_module.h"
 #include "exception.h"
 #include "log_entries.h"
 #include "mailing/sending_run.h"
@@ -27,24 +26,30 @@ protected:
         state.deelnemersAantal = 3;
         state.settings.smtpAntwoordadres = "sint@example.org";
         test::writeFile(state.files.templateFile(), "Beste {naam},\r\nJij trekt {BRIEFEL}.\r\n");
-        dm.IdSmtp1.MailAgent = mailAgent;
-        dm.IdSmtp1.Host = "127.0.0.1";
+        state.settings.smtpServernaam = "127.0.0.1";
     }
 
     void run(int port) {
-        dm.IdSmtp1.Port = port;
-        mislukt = stuurBriefels(state, dm.IdSmtp1, bericht, view);
+        state.settings.smtpPoort = port;
+        stuurBriefels(state, bericht, view, mislukt);
+    }
+
+    std::vector<std::size_t> positions() const {
+        std::vector<std::size_t> result;
+        for (const UndeliveredLot& lot : mislukt) {
+            result.push_back(lot.position);
+        }
+        return result;
     }
 
     Lines log() const { return test::logEntries(state.files.logFile()); }
 
     test::TempDir dir;
     AppState state{AppFiles(dir.file("briefels"))};
-    Tdm dm;
     MailMessage bericht;
     test::RecordingView view;
     test::MessageRecorder messages;
-    std::vector<std::size_t> mislukt;
+    std::vector<UndeliveredLot> mislukt;
 };
 
 TEST_F(SendingRunTest, MailsEveryParticipantHisOrHerLotInASessionOfItsOwn) {
@@ -95,18 +100,27 @@ TEST_F(SendingRunTest, AFailedMessageIsLoggedAndTheRunGoesOn) {
     test::SmtpTestServer server(options);
     run(server.port());
 
-    EXPECT_EQ(log(), (Lines{"GOED: Verzenden naar Jan <jan@example.org>",
-                            "FOUT: Verzenden naar Piet <piet@example.org>",
-                            "GOED: Verzenden naar Zoë <zoe@example.org>"}));
+    EXPECT_EQ(log(),
+              (Lines{"GOED: Verzenden naar Jan <jan@example.org>",
+                     "FOUT: Verzenden naar Piet <piet@example.org> - 550 5.1.1 Onbekende ontvanger",
+                     "GOED: Verzenden naar Zoë <zoe@example.org>"}));
     const auto& received = server.waitForMessages(2);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].rcptTos, Lines{"zoe@example.org"});
-    EXPECT_EQ(messages.texts(), Lines{"Fout bij verzenden bericht naar piet@example.org"});
-    EXPECT_EQ(mislukt, std::vector<std::size_t>{1});
+    ASSERT_EQ(messages.texts(), Lines{"Fout bij verzenden bericht naar piet@example.org"});
+    EXPECT_EQ(messages.entries()[0].details,
+              "Onbekende ontvanger\n"
+              "Antwoord van de server: 550 5.1.1 Onbekende ontvanger\n"
+              "Controleer het adres in Instellingen > Deelnemers");
+    EXPECT_TRUE(messages.questions().empty());
+    EXPECT_EQ(positions(), std::vector<std::size_t>{1});
+    EXPECT_EQ(mislukt[0].description(), "550 5.1.1 Onbekende ontvanger"); // the reply once
+    EXPECT_EQ(state.briefelsVerstuurd, 2u);
     EXPECT_EQ(Lines(view.events.end() - 2, view.events.end()),
               (Lines{"voortgang 2 verstuurd, 1 mislukt", "trek aan"}));
 }
 
+// Asked once after the first failed connection; going on visits everybody.
 TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerParticipant) {
     run(test::closedPort());
     Lines expectedMessages;
@@ -114,11 +128,50 @@ TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerPart
     for (const DEELNEMER& d : state.deelnemerLijst) {
         expectedMessages.push_back("Fout bij verbinden met 127.0.0.1");
         expectedMessages.push_back("Fout bij verzenden bericht naar " + d.email);
-        expectedLog.push_back("FOUT: Verzenden naar " + d.naam + " <" + d.email + ">");
+        expectedLog.push_back("FOUT: Verzenden naar " + d.naam + " <" + d.email +
+                              "> - De server is niet bereikbaar");
     }
     EXPECT_EQ(messages.texts(), expectedMessages);
+    for (const test::MessageRecorder::Entry& entry : messages.entries()) {
+        EXPECT_EQ(entry.details, "De server is niet bereikbaar\n"
+                                 "Controleer de servernaam en poort in Instellingen > SMTP");
+    }
+    EXPECT_EQ(messages.questions(),
+              Lines{"De verbinding met 127.0.0.1 is mislukt. Nog 2 deelnemers te gaan: "
+                    "doorgaan of stoppen?"});
     EXPECT_EQ(log(), expectedLog);
-    EXPECT_EQ(mislukt, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(positions(), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// Stoppen, the question's default, ends the run: the others get no line and are offered again.
+TEST_F(SendingRunTest, StoppingAfterTheFirstFailedConnectionLeavesTheRestForTheResend) {
+    messages.answer = [](const std::string&) { return false; };
+    run(test::closedPort());
+
+    EXPECT_EQ(messages.texts(), (Lines{"Fout bij verbinden met 127.0.0.1",
+                                       "Fout bij verzenden bericht naar jan@example.org"}));
+    EXPECT_EQ(log(), Lines{"FOUT: Verzenden naar Jan <jan@example.org> - De server is niet "
+                           "bereikbaar"});
+    EXPECT_EQ(positions(), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(mislukt[1].description(), "niet geprobeerd");
+    EXPECT_TRUE(mislukt[2].offered());
+    EXPECT_EQ(Lines(view.events.end() - 2, view.events.end()),
+              (Lines{"voortgang 0 verstuurd, 3 mislukt", "trek aan"}));
+}
+
+// The message on its way when Stoppen is pressed still goes out and is logged.
+TEST_F(SendingRunTest, StoppenEndsTheRunAfterTheSessionInProgress) {
+    test::SmtpTestServer server;
+    view.stopAfterRows = 2;
+    run(server.port());
+
+    EXPECT_EQ(server.waitForMessages(2).size(), 2u);
+    EXPECT_EQ(log(), (Lines{"GOED: Verzenden naar Jan <jan@example.org>",
+                            "GOED: Verzenden naar Piet <piet@example.org>"}));
+    EXPECT_EQ(positions(), std::vector<std::size_t>{2});
+    EXPECT_EQ(mislukt[0].result.state, MessageResult::State::notTried);
+    EXPECT_EQ(state.briefelsVerstuurd, 2u);
+    EXPECT_TRUE(messages.entries().empty());
 }
 
 TEST_F(SendingRunTest, AMissingTemplateEndsTheRunBeforeAnyConnection) {

@@ -1,6 +1,5 @@
 // Runs with the read fault shim preloaded (see tests/support/read_fault_shim.cpp).
 #include "app_state.h"
-#include "data_module.h"
 #include "files/input_file.h"
 #include "log_entries.h"
 #include "mailing/sending_run.h"
@@ -95,20 +94,19 @@ TEST_F(TemplateReadErrorTest, TheSendingRunFailsTheMessageAndSendsNothingCutShor
     state.settings.smtpAntwoordadres = "sint@example.org";
     test::writeFile(state.files.templateFile(), joined(templateLines()));
     test::SmtpTestServer server;
-    Tdm dm;
-    dm.IdSmtp1.MailAgent = mailAgent;
-    dm.IdSmtp1.Host = "127.0.0.1";
-    dm.IdSmtp1.Port = server.port();
+    server.configure(state.settings);
     MailMessage bericht;
+    std::vector<UndeliveredLot> mislukt;
     test::RecordingView view;
     {
         const ReadFault fault(state.files.templateFile(), 100);
-        stuurBriefels(state, dm.IdSmtp1, bericht, view);
+        stuurBriefels(state, bericht, view, mislukt);
     }
-    EXPECT_EQ(test::logEntries(state.files.logFile()),
-              (Lines{"FOUT: Verzenden naar Jan <jan@example.org>",
-                     "FOUT: Verzenden naar Piet <piet@example.org>"}));
     const std::string shown = "Leesfout in bestand " + state.files.templateFile();
+    EXPECT_EQ(test::logEntries(state.files.logFile()),
+              (Lines{"FOUT: Verzenden naar Jan <jan@example.org> - " + shown,
+                     "FOUT: Verzenden naar Piet <piet@example.org> - " + shown}));
+    EXPECT_EQ(mislukt.size(), 2u);
     EXPECT_EQ(messages.texts(), (Lines{shown, shown}));
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_EQ(view.events.back(), "trek aan");

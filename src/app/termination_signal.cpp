@@ -1,0 +1,53 @@
+#include "termination_signal.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+namespace briefels {
+
+namespace {
+
+// The signal handler may only write a byte; the event loop does the rest.
+int wakeUp[2] = {-1, -1};
+
+void onTermination(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeUp[1], &byte, 1);
+}
+
+} // namespace
+
+QuitOnTermination::QuitOnTermination() {
+    if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return; // SIGTERM then ends the program as it always did
+    }
+    notifier_ = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [] {
+        char byte = 0;
+        while (::read(wakeUp[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = &onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+QuitOnTermination::~QuitOnTermination() {
+    if (notifier_ == nullptr) {
+        return;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    delete notifier_;
+    ::close(wakeUp[0]);
+    ::close(wakeUp[1]);
+    wakeUp[0] = wakeUp[1] = -1;
+}
+
+} // namespace briefels
