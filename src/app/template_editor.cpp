@@ -237,18 +237,9 @@ void TemplateEditor::btnOkClick() {
 }
 
 void TemplateEditor::reject() {
-    if (changed()) {
-        switch (askSaveChanges(this)) {
-        case SaveChoice::Save:
-            runGuarded([this] { btnOkClick(); });
-            return;
-        case SaveChoice::Discard:
-            break;
-        case SaveChoice::Cancel:
-            return;
-        }
-    }
-    QDialog::reject();
+    closeAskingToSave(
+        this, changed(), [this] { runGuarded([this] { btnOkClick(); }); },
+        [this] { QDialog::reject(); });
 }
 
 // Two editors on one file would overwrite each other's work: this one closes.

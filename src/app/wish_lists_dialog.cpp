@@ -131,18 +131,9 @@ void WishListsDialog::btnOkClick() {
 }
 
 void WishListsDialog::reject() {
-    if (changed()) {
-        switch (askSaveChanges(this)) {
-        case SaveChoice::Save:
-            runGuarded([this] { btnOkClick(); });
-            return;
-        case SaveChoice::Discard:
-            break;
-        case SaveChoice::Cancel:
-            return;
-        }
-    }
-    QDialog::reject();
+    closeAskingToSave(
+        this, changed(), [this] { runGuarded([this] { btnOkClick(); }); },
+        [this] { QDialog::reject(); });
 }
 
 } // namespace briefels
