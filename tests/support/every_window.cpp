@@ -69,9 +69,12 @@ void visitEveryWindow(ProgramUnderTest& program, const std::function<void(QWidge
     visitModal(program, "verlanglijstjes", visit);
 
     // One lot to send again and one that went out but was not logged.
-    std::vector<UndeliveredLot> mislukt{
-        {0, {MessageResult::State::sentNotLogged, {}, {}}},
-        {1, {MessageResult::State::failed, {}, "Onbekende ontvanger"}}};
+    std::vector<UndeliveredLot> mislukt(2);
+    mislukt[0].position = 0;
+    mislukt[0].result.state = MessageResult::State::sentNotLogged;
+    mislukt[1].position = 1;
+    mislukt[1].result.state = MessageResult::State::failed;
+    mislukt[1].result.reason = "Onbekende ontvanger";
     ResendDialog resend(program.state, mislukt, &main);
     shown(resend);
     visit(resend);

@@ -73,7 +73,9 @@ void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& serve
         } catch (const ReadError& error) {
             // A message cut short by a read error must not go out: it fails
             // as a send would, without a session.
-            result = {MessageResult::State::failed, {}, error.what()};
+            result = MessageResult{};
+            result.state = MessageResult::State::failed;
+            result.reason = error.what();
             mailing.failing(i);
             log.WriteLine(withReason(mailing.failedEntry(i), result.reason));
             if (!goOn) {
