@@ -4,21 +4,18 @@
 #include "mail/blocking_call.h"
 #include "mail/smtp_library.h"
 #include "message_boxes.h"
+#include "platform/core_dumps.h"
 #include "program.h"
 #include "program_icon.h"
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
-
-#include <sys/resource.h>
 
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
     using namespace briefels;
 
-    // A core dump would hold the mail password in clear; debuggers need none.
-    const rlimit noCoreDumps{0, 0};
-    setrlimit(RLIMIT_CORE, &noCoreDumps);
+    switchOffCoreDumps();
 
     BriefelsApplication app(argc, argv);
     app.setWindowIcon(programIcon());

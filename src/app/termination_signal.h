@@ -2,22 +2,19 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace briefels {
 
-// Turns SIGTERM (log-out, shut-down, kill) into the application's quit, as
-// when the desktop session ends: a run in progress finishes its session and
-// logs it, then the program ends. One object, made after the application.
+// Turns the end of the desktop session into the application's quit: a run in
+// progress finishes its session and logs it, then the program ends. On Linux
+// that is SIGTERM (log-out, shut-down, kill); on Windows the session's end
+// (WM_QUERYENDSESSION), which Qt passes on as its commit-data request. One
+// object, made after the application.
 class QuitOnTermination final : public QObject {
 public:
     QuitOnTermination();
     ~QuitOnTermination() override;
     QuitOnTermination(const QuitOnTermination&) = delete;
     QuitOnTermination& operator=(const QuitOnTermination&) = delete;
-
-private:
-    QSocketNotifier* notifier_ = nullptr;
 };
 
 } // namespace briefels

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace briefels {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+static_assert(std::is_same_v<NativeSocket, curl_socket_t>, "libcurl takes the system's sockets");
 
 template <typename Value> void setOption(CURL* curl, CURLoption option, Value value) {
     if (curl_easy_setopt(curl, option, value) != CURLE_OK) {
@@ -143,7 +146,7 @@ public:
             throw SmtpError(SmtpFailure::unreachable);
         }
         dialed_ = connectToFirst(addresses_, tcpDeadline);
-        if (dialed_ < 0) {
+        if (dialed_ == noSocket) {
             throw SmtpError(connectTimedOut() ? SmtpFailure::connectTimeout
                                               : SmtpFailure::unreachable);
         }
@@ -240,7 +243,7 @@ private:
             return CURL_SOCKET_BAD;
         case Stage::Handing:
             connection.stage_ = Stage::Connected;
-            return std::exchange(connection.dialed_, -1);
+            return std::exchange(connection.dialed_, noSocket);
         case Stage::Connected:
             break;
         }
@@ -252,8 +255,8 @@ private:
         address.family = offered.family;
         address.type = offered.socktype;
         address.protocol = offered.protocol;
-        address.length = std::min<socklen_t>(offered.addrlen, sizeof address.address);
-        std::memcpy(&address.address, &offered.addr, address.length);
+        address.length = std::min<std::size_t>(offered.addrlen, address.address.size());
+        std::memcpy(address.address.data(), &offered.addr, address.length);
         addresses_.push_back(address);
     }
 
@@ -364,7 +367,7 @@ private:
     CurlEasy curl_;
     SmtpExtensions extensions_;
     Stage stage_ = Stage::Dialing;
-    int dialed_ = -1;
+    NativeSocket dialed_ = noSocket;
     bool awaitingReply_ = false;
     bool established_ = false;
     bool startTlsSent_ = false;

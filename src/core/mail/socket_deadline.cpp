@@ -1,7 +1,6 @@
 #include "mail/socket_deadline.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/sockets.h"
 
 namespace briefels {
 
@@ -16,7 +15,7 @@ SocketDeadline::~SocketDeadline() {
     }
 }
 
-void SocketDeadline::watch(int socket, std::chrono::steady_clock::time_point deadline) {
+void SocketDeadline::watch(NativeSocket socket, std::chrono::steady_clock::time_point deadline) {
     const std::lock_guard lock(mutex_);
     socket_ = socket;
     thread_ = std::thread([this, deadline] {
@@ -28,12 +27,12 @@ void SocketDeadline::watch(int socket, std::chrono::steady_clock::time_point dea
     });
 }
 
-void SocketDeadline::close(int socket) {
+void SocketDeadline::close(NativeSocket socket) {
     const std::lock_guard lock(mutex_);
     if (socket == socket_) {
-        socket_ = -1;
+        socket_ = noSocket;
     }
-    ::close(socket);
+    closeSocket(socket);
 }
 
 bool SocketDeadline::passed() const {
@@ -42,8 +41,8 @@ bool SocketDeadline::passed() const {
 }
 
 void SocketDeadline::shutDownLocked() {
-    if (socket_ >= 0) {
-        shutdown(socket_, SHUT_RDWR);
+    if (socket_ != noSocket) {
+        shutDownSocket(socket_);
     }
 }
 

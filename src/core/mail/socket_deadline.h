@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_socket.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,9 +20,9 @@ public:
     SocketDeadline& operator=(const SocketDeadline&) = delete;
 
     // Watches the socket from now on; one socket per object.
-    void watch(int socket, std::chrono::steady_clock::time_point deadline);
+    void watch(NativeSocket socket, std::chrono::steady_clock::time_point deadline);
     // Closes the socket; from then on its number is no longer ours.
-    void close(int socket);
+    void close(NativeSocket socket);
     bool passed() const;
 
 private:
@@ -28,7 +30,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    int socket_ = -1;
+    NativeSocket socket_ = noSocket;
     bool stopping_ = false;
     bool passed_ = false;
     std::thread thread_;

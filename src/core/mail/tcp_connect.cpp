@@ -1,13 +1,10 @@
 #include "mail/tcp_connect.h"
 
+#include "platform/sockets.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace briefels {
 
@@ -18,14 +15,10 @@ bool isDomainCharacter(char c) {
            c == '.';
 }
 
-// gethostname() as it is when it already names a domain ("vm.example.org").
+// The machine's name as it is when it already names a domain ("vm.example.org").
 // Looking the name up instead could wait on a name server.
 std::string fullyQualifiedHostName() {
-    std::array<char, 256> buffer{};
-    if (gethostname(buffer.data(), buffer.size() - 1) != 0) {
-        return {};
-    }
-    const std::string name(buffer.data());
+    const std::string name = machineName();
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || name.back() == '.' ||
         name.find("..") != std::string::npos ||
@@ -35,7 +28,7 @@ std::string fullyQualifiedHostName() {
     return name;
 }
 
-std::string addressLiteral(int socket) {
+std::string addressLiteral(NativeSocket socket) {
     sockaddr_storage local{};
     socklen_t length = sizeof local;
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
@@ -61,74 +54,76 @@ std::string addressLiteral(int socket) {
     return {};
 }
 
+// What is left of the time, in the steps the system's wait takes.
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point until) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return std::min(left, std::chrono::milliseconds(60000));
+}
+
 } // namespace
 
-int connectToFirst(const std::vector<SocketAddress>& addresses,
-                   std::chrono::steady_clock::time_point deadline) {
-    std::vector<pollfd> pending;
+NativeSocket connectToFirst(const std::vector<SocketAddress>& addresses,
+                            std::chrono::steady_clock::time_point deadline) {
+    std::vector<PolledSocket> pending;
     int lastError = ECONNREFUSED;
     const auto closePending = [&pending] {
-        for (const pollfd& p : pending) {
-            close(p.fd);
+        for (const PolledSocket& p : pending) {
+            closeSocket(p.socket);
         }
         pending.clear();
     };
     for (const SocketAddress& a : addresses) {
-        const int s = socket(a.family, a.type | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol);
-        if (s < 0) {
+        const NativeSocket s = openNonBlockingSocket(a.family, a.type, a.protocol);
+        if (s == noSocket) {
             lastError = errno;
             continue;
         }
-        if (connect(s, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
+        const int started = startConnect(s, a.address.data(), a.length);
+        if (started == 0) {
             closePending();
             return s;
         }
-        if (errno != EINPROGRESS) {
-            lastError = errno;
-            close(s);
+        if (started != EINPROGRESS) {
+            lastError = started;
+            closeSocket(s);
             continue;
         }
-        pending.push_back({s, POLLOUT, 0});
+        pending.push_back({.socket = s, .forWriting = true});
     }
     while (!pending.empty()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const std::chrono::milliseconds left = timeLeft(deadline);
         if (left.count() <= 0) {
             lastError = ETIMEDOUT;
             break;
         }
-        const int ready =
-            poll(pending.data(), pending.size(), int(std::min<long long>(left.count(), 60000)));
+        const int ready = waitForSockets(pending, left);
         if (ready < 0 && errno != EINTR) {
             lastError = errno;
             break;
         }
         for (std::size_t i = 0; ready > 0 && i < pending.size();) {
-            if (pending[i].revents == 0) {
+            if (!pending[i].ready) {
                 ++i;
                 continue;
             }
-            const int s = pending[i].fd;
-            int error = 0;
-            socklen_t size = sizeof error;
-            if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-                error = errno;
-            }
+            const NativeSocket s = pending[i].socket;
+            const int error = connectError(s);
             pending.erase(pending.begin() + std::ptrdiff_t(i));
             if (error == 0) {
                 closePending();
                 return s;
             }
             lastError = error;
-            close(s);
+            closeSocket(s);
         }
     }
     closePending();
     errno = lastError;
-    return -1;
+    return noSocket;
 }
 
-std::string ehloName(int socket) {
+std::string ehloName(NativeSocket socket) {
     std::string name = fullyQualifiedHostName();
     if (name.empty()) {
         name = addressLiteral(socket);
@@ -140,14 +135,14 @@ bool connectTimedOut() {
     return errno == ETIMEDOUT;
 }
 
-SocketWait waitForSocket(int socket, bool forWriting, std::chrono::steady_clock::time_point until) {
-    pollfd waiting{.fd = socket, .events = short(forWriting ? POLLOUT : POLLIN), .revents = 0};
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+SocketWait waitForSocket(NativeSocket socket, bool forWriting,
+                         std::chrono::steady_clock::time_point until) {
+    const std::chrono::milliseconds left = timeLeft(until);
     if (left.count() <= 0) {
         return SocketWait::timedOut;
     }
-    const int ready = poll(&waiting, 1, int(std::min<long long>(left.count(), 60000)));
+    PolledSocket waiting{.socket = socket, .forWriting = forWriting};
+    const int ready = waitForSockets({&waiting, 1}, left);
     if (ready == 0) {
         return std::chrono::steady_clock::now() >= until ? SocketWait::timedOut : SocketWait::ready;
     }

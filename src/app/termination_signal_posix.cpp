@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@ namespace {
 
 // The signal handler may only write a byte; the event loop does the rest.
 int wakeUp[2] = {-1, -1};
+QSocketNotifier* notifier = nullptr;
 
 void onTermination(int) {
     const char byte = 1;
@@ -25,8 +27,8 @@ QuitOnTermination::QuitOnTermination() {
     if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) {
         return; // SIGTERM then ends the program as it always did
     }
-    notifier_ = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] {
+    notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
         char byte = 0;
         while (::read(wakeUp[0], &byte, 1) > 0) {
         }
@@ -40,11 +42,11 @@ QuitOnTermination::QuitOnTermination() {
 }
 
 QuitOnTermination::~QuitOnTermination() {
-    if (notifier_ == nullptr) {
+    if (notifier == nullptr) {
         return;
     }
     std::signal(SIGTERM, SIG_DFL);
-    delete notifier_;
+    delete std::exchange(notifier, nullptr);
     ::close(wakeUp[0]);
     ::close(wakeUp[1]);
     wakeUp[0] = wakeUp[1] = -1;

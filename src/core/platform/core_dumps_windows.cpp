@@ -1,0 +1,7 @@
+#include "platform/core_dumps.h"
+
+namespace briefels {
+
+void switchOffCoreDumps() {}
+
+} // namespace briefels
