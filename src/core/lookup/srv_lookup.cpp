@@ -3,69 +3,153 @@
 #include <algorithm>
 #include <array>
 
-#include <arpa/nameser.h>
-#include <netinet/in.h>
-#include <resolv.h>
-
 namespace briefels {
 
 namespace {
 
-// Two seconds for each server the system names, one try each.
-constexpr int secondsPerTry = 2;
-constexpr int tries = 1;
+// Reads a DNS message (RFC 1035) front to back; every read checks the bounds.
+class DnsReader {
+public:
+    explicit DnsReader(const std::vector<unsigned char>& message) : message_(message) {}
+
+    bool number16(int& value) {
+        if (message_.size() - at_ < 2) {
+            return false;
+        }
+        value = message_[at_] << 8 | message_[at_ + 1];
+        at_ += 2;
+        return true;
+    }
+
+    bool skip(std::size_t bytes) {
+        if (message_.size() - at_ < bytes) {
+            return false;
+        }
+        at_ += bytes;
+        return true;
+    }
+
+    // A name, its compression pointers followed; "" for the root.
+    bool name(std::string& text) { return nameAt(at_, text, &at_); }
+
+    // The same for a name at a place of the message, leaving the reader where it is.
+    bool nameAt(std::size_t place, std::string& text) const { return nameAt(place, text, nullptr); }
+
+    std::size_t position() const { return at_; }
+    bool atEnd() const { return at_ == message_.size(); }
+
+private:
+    bool nameAt(std::size_t place, std::string& text, std::size_t* after) const {
+        text.clear();
+        // Each jump goes to an earlier place, so a loop of pointers cannot last.
+        std::size_t limit = place;
+        for (;;) {
+            if (place >= message_.size()) {
+                return false;
+            }
+            const unsigned length = message_[place];
+            if (length == 0) {
+                if (after != nullptr) {
+                    *after = place + 1;
+                }
+                return true;
+            }
+            if ((length & 0xc0) == 0xc0) {
+                if (place + 1 >= message_.size()) {
+                    return false;
+                }
+                const std::size_t target = (length & 0x3f) << 8 | message_[place + 1];
+                if (target >= limit) {
+                    return false;
+                }
+                if (after != nullptr) {
+                    *after = place + 2;
+                    after = nullptr;
+                }
+                place = limit = target;
+                continue;
+            }
+            if (length > 63 || message_.size() - place - 1 < length) {
+                return false;
+            }
+            const auto label = message_.begin() + std::ptrdiff_t(place + 1);
+            // A host name's label: a dot or a control character inside would
+            // make another name of it.
+            if (std::any_of(label, label + length, [](unsigned char c) { return c <= ' ' || c == '.' || c == 0x7f; })) {
+                return false;
+            }
+            if (!text.empty()) {
+                text += '.';
+            }
+            text.append(label, label + length);
+            place += 1 + length;
+            if (text.size() > 253) {
+                return false;
+            }
+        }
+    }
+
+    const std::vector<unsigned char>& message_;
+    std::size_t at_ = 0;
+};
+
+constexpr int typeSrv = 33;
+constexpr int classInternet = 1;
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> querySrvRecords(const std::string& name) {
-    struct __res_state resolver {};
-    if (res_ninit(&resolver) != 0) {
-        return std::nullopt;
-    }
-    resolver.retrans = secondsPerTry;
-    resolver.retry = tries;
-    std::vector<unsigned char> answer(NS_MAXMSG);
-    const int length = res_nquery(&resolver, name.c_str(), ns_c_in, ns_t_srv, answer.data(),
-                                  static_cast<int>(answer.size()));
-    res_nclose(&resolver);
-    if (length <= 0 || length > static_cast<int>(answer.size())) {
-        return std::nullopt;
-    }
-    answer.resize(static_cast<std::size_t>(length));
-    return answer;
-}
-
 std::vector<SrvTarget> parseSrvAnswer(const std::vector<unsigned char>& answer) {
-    ns_msg message{};
-    if (ns_initparse(answer.data(), static_cast<int>(answer.size()), &message) != 0 ||
-        ns_msg_getflag(message, ns_f_rcode) != ns_r_noerror) {
+    DnsReader reader(answer);
+    int id = 0;
+    int flags = 0;
+    std::array<int, 4> counts{}; // questions, answers, authority, additional
+    if (!reader.number16(id) || !reader.number16(flags) || (flags & 0x000f) != 0) {
         return {};
     }
-    std::vector<SrvTarget> targets;
-    const int count = ns_msg_count(message, ns_s_an);
-    for (int i = 0; i < count; ++i) {
-        ns_rr record{};
-        if (ns_parserr(&message, ns_s_an, i, &record) != 0) {
+    for (int& count : counts) {
+        if (!reader.number16(count)) {
             return {};
         }
-        if (ns_rr_type(record) != ns_t_srv || ns_rr_class(record) != ns_c_in) {
+    }
+    std::string name;
+    for (int i = 0; i < counts[0]; ++i) {
+        if (!reader.name(name) || !reader.skip(4)) {
+            return {};
+        }
+    }
+    std::vector<SrvTarget> targets;
+    const int records = counts[1] + counts[2] + counts[3];
+    for (int i = 0; i < records; ++i) {
+        int type = 0;
+        int recordClass = 0;
+        int length = 0;
+        if (!reader.name(name) || !reader.number16(type) || !reader.number16(recordClass) ||
+            !reader.skip(4) || !reader.number16(length)) {
+            return {};
+        }
+        const std::size_t data = reader.position();
+        if (!reader.skip(std::size_t(length))) {
+            return {};
+        }
+        if (i >= counts[1] || type != typeSrv || recordClass != classInternet) {
             continue; // a CNAME on the way, for one
         }
-        const unsigned char* data = ns_rr_rdata(record);
-        if (ns_rr_rdlen(record) < 7) {
+        if (length < 7) {
             return {};
         }
-        std::array<char, NS_MAXDNAME> host{};
-        if (dn_expand(ns_msg_base(message), ns_msg_end(message), data + 6, host.data(),
-                      static_cast<int>(host.size())) < 0) {
+        DnsReader fields(answer);
+        SrvTarget target;
+        std::string host;
+        if (!fields.skip(data) || !fields.number16(target.priority) ||
+            !fields.number16(target.weight) || !fields.number16(target.port) ||
+            !fields.nameAt(data + 6, host) || host.empty()) {
             return {};
         }
-        const std::string name(host.data());
-        if (name.empty() || name == ".") {
-            return {};
-        }
-        targets.push_back({name, static_cast<int>(ns_get16(data + 4)), static_cast<int>(ns_get16(data)),
-                           static_cast<int>(ns_get16(data + 2))});
+        target.host = host;
+        targets.push_back(target);
+    }
+    if (!reader.atEnd()) {
+        return {};
     }
     std::stable_sort(targets.begin(), targets.end(), [](const SrvTarget& a, const SrvTarget& b) {
         return a.priority != b.priority ? a.priority < b.priority : a.weight > b.weight;

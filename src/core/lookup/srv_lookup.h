@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/srv_query.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +20,6 @@ struct SrvTarget {
 // Asks DNS for the SRV records of a name; gives the answer as it came over the
 // wire, or nothing when there was none in time. Tests put their own answers in.
 using SrvResolver = std::function<std::optional<std::vector<unsigned char>>(const std::string& name)>;
-
-// The system's resolver, waiting at most a few seconds in all.
-std::optional<std::vector<unsigned char>> querySrvRecords(const std::string& name);
 
 // The usable targets of an answer: lowest priority first, and within one
 // priority the heaviest weight first. A target "." (the service is decidedly

@@ -15,6 +15,7 @@ struct OAuthTokens {
 enum class OAuthFailure {
     none,
     unregistered, // this copy has no client id for the provider
+    notBuiltIn,   // this copy was built without the sign-in (Qt NetworkAuth)
     noListener,   // no loopback port to receive the browser's answer
     cancelled,    // the user said no on the sign-in page, or stopped waiting
     timedOut,     // the sign-in page or the token endpoint took too long
