@@ -20,8 +20,12 @@ file(CONFIGURE OUTPUT ${windows_out}/briefels.rc
      CONTENT "1 ICON \"${windows_out}/briefels.ico\"\n")
 enable_language(RC)
 target_sources(briefels PRIVATE ${windows_out}/briefels.rc)
-set_source_files_properties(${windows_out}/briefels.rc PROPERTIES
-    OBJECT_DEPENDS ${windows_out}/briefels.ico)
+# The program is defined in src/app: the icon comes first through a target.
+add_custom_target(briefels_icon DEPENDS ${windows_out}/briefels.ico)
+add_dependencies(briefels briefels_icon)
+# A static Qt links only the plugins named: Windows' own windows, and offscreen
+# for the scripted check under wine (and the window tests).
+qt_import_plugins(briefels INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin)
 # A window program: no console window beside it.
 set_target_properties(briefels PROPERTIES WIN32_EXECUTABLE ON)
 
@@ -29,8 +33,19 @@ set_target_properties(briefels PROPERTIES WIN32_EXECUTABLE ON)
 # the libraries linked into it: Debian's source packages of the versions used.
 cmake_path(GET BRIEFELS_WINDOWS_PREFIX PARENT_PATH toolchain_cache)
 file(STRINGS ${toolchain_cache}/versions.txt library_versions)
+# Only what is linked in: GoogleTest serves the tests alone.
+list(FILTER library_versions EXCLUDE REGEX "^googletest ")
+set(keychain_licence)
+if(NOT BRIEFELS_OAUTH_SIGN_IN)
+    list(FILTER library_versions EXCLUDE REGEX "^qt6-networkauth ")
+endif()
+if(BRIEFELS_KEYRING)
+    set(keychain_licence ", QtKeychain onder de BSD-licentie")
+else()
+    list(FILTER library_versions EXCLUDE REGEX "^qtkeychain ")
+endif()
 list(TRANSFORM library_versions PREPEND "  ")
-list(JOIN library_versions "\n" library_versions)
+list(JOIN library_versions "\r\n" library_versions)
 file(CONFIGURE OUTPUT ${windows_out}/BRONCODE.txt CONTENT [[
 Briefels @PROJECT_VERSION@ is vrije software: u mag het verspreiden en/of wijzigen
 onder de voorwaarden van de GNU General Public License, versie 3 of (naar keuze)
@@ -43,8 +58,8 @@ In briefels.exe zijn deze bibliotheken statisch gelinkt, gebouwd uit de
 bronpakketten van Debian 12 van deze versies (elk te halen met
 "apt-get source <naam>=<versie>"):
 @library_versions@
-Qt staat onder de GNU LGPL versie 3, curl onder de curl-licentie, QtKeychain
-onder de BSD-licentie; hun licentieteksten staan in die bronpakketten.
+Qt staat onder de GNU LGPL versie 3, curl onder de curl-licentie@keychain_licence@;
+hun licentieteksten staan in die bronpakketten.
 ]] @ONLY NEWLINE_STYLE CRLF)
 
 set(setup ${PROJECT_BINARY_DIR}/Briefels-${PROJECT_VERSION}-setup.exe)

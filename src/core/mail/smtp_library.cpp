@@ -1,10 +1,11 @@
 #include "mail/smtp_library.h"
 
 #include "exception.h"
+#include "platform/memory_block.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 
 #include <curl/curl.h>
 
@@ -17,7 +18,7 @@ namespace {
 void wipeBlock(void* block) noexcept {
     if (block != nullptr) {
         volatile unsigned char* bytes = static_cast<unsigned char*>(block);
-        for (std::size_t i = 0, size = malloc_usable_size(block); i < size; ++i) {
+        for (std::size_t i = 0, size = usableSize(block); i < size; ++i) {
             bytes[i] = 0;
         }
     }
@@ -37,7 +38,7 @@ void* wipingRealloc(void* block, std::size_t size) {
     if (moved == nullptr) {
         return nullptr;
     }
-    std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+    std::memcpy(moved, block, std::min(size, usableSize(block)));
     wipingFree(block);
     return moved;
 }

@@ -117,7 +117,7 @@ public:
     // connection writes to the server, and the socket deadline bounds that.
     ~Connection() override {
         curl_.reset();
-        if (dialed_ >= 0) {
+        if (dialed_ != noSocket) {
             socketDeadline_.close(dialed_);
         }
     }

@@ -35,9 +35,10 @@ bool putName(std::vector<unsigned char>& bytes, const std::string& name) {
 // over parsed records; they are written back as the wire's answer so that one
 // parser serves both systems.
 std::optional<std::vector<unsigned char>> querySrvRecords(const std::string& name) {
-    PDNS_RECORD records = nullptr;
-    if (DnsQuery_UTF8(name.c_str(), DNS_TYPE_SRV, DNS_QUERY_STANDARD, nullptr, &records, nullptr) !=
-        0) {
+    // DnsQuery_UTF8 gives its names as UTF-8, in the narrow form of the record.
+    DNS_RECORDA* records = nullptr;
+    if (DnsQuery_UTF8(name.c_str(), DNS_TYPE_SRV, DNS_QUERY_STANDARD, nullptr,
+                      &records, nullptr) != 0) {
         return std::nullopt;
     }
     std::vector<unsigned char> header;
@@ -45,7 +46,7 @@ std::optional<std::vector<unsigned char>> querySrvRecords(const std::string& nam
     unsigned count = 0;
     bool fits = putName(body, name);
     body.insert(body.end(), {0, 33, 0, 1}); // the question: SRV, IN
-    for (PDNS_RECORD r = records; fits && r != nullptr; r = r->pNext) {
+    for (const DNS_RECORDA* r = records; fits && r != nullptr; r = r->pNext) {
         if (r->wType != DNS_TYPE_SRV || r->Flags.S.Section != DnsSectionAnswer) {
             continue;
         }
@@ -53,15 +54,13 @@ std::optional<std::vector<unsigned char>> querySrvRecords(const std::string& nam
         put16(data, r->Data.SRV.wPriority);
         put16(data, r->Data.SRV.wWeight);
         put16(data, r->Data.SRV.wPort);
-        fits = putName(data, r->Data.SRV.pNameTarget != nullptr
-                                 ? reinterpret_cast<const char*>(r->Data.SRV.pNameTarget)
-                                 : "");
+        fits = putName(data, r->Data.SRV.pNameTarget != nullptr ? r->Data.SRV.pNameTarget : "");
         body.insert(body.end(), {0xc0, 0x0c, 0, 33, 0, 1, 0, 0, 0, 0}); // the question's name
         put16(body, unsigned(data.size()));
         body.insert(body.end(), data.begin(), data.end());
         ++count;
     }
-    DnsRecordListFree(records, DnsFreeRecordList);
+    DnsFree(records, DnsFreeRecordList);
     if (!fits || count > 0xffff) {
         return std::nullopt;
     }
