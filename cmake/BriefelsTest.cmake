@@ -22,6 +22,10 @@ function(briefels_add_test name)
     if(ARG_GUI)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name} PRIVATE briefels_test_gui_main)
+        if(WIN32)
+            # A static Qt links only the plugins named.
+            qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+        endif()
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -30,6 +34,22 @@ function(briefels_add_test name)
     # variable of an ENVIRONMENT test property.
     set(emulator env "QT_QPA_PLATFORM=${platform}" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"
         ${ARG_ENVIRONMENT} ${ARG_WRAPPER})
+    if(WIN32)
+        # wine hands QT_ variables to the program only under these names; the
+        # offscreen platform takes its fonts from the folder given.
+        list(APPEND emulator "WINEQT_QPA_PLATFORM=${platform}"
+             WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # Under wine a program takes seconds to start, the first in a new wine prefix more.
+    set(discovery_timeout 5)
+    if(WIN32)
+        set(discovery_timeout 120)
+    endif()
+    set(properties)
+    if(WIN32)
+        set(properties PROPERTIES FIXTURES_REQUIRED linux_helpers)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
+        ${properties})
 endfunction()

@@ -1,11 +1,13 @@
 #include "oauth_test_server.h"
 
+#include "linux_process.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QString>
 
 namespace briefels::test {
 
@@ -14,16 +16,16 @@ namespace {
 // Far beyond what any step takes; only reached when something is broken.
 constexpr int generousBoundMs = 15000;
 
-QString pythonProgram() {
+std::string pythonProgram() {
     const char* python = std::getenv("BRIEFELS_TEST_PYTHON");
-    return python != nullptr && *python != '\0' ? QString(python) : QString("/usr/bin/python3");
+    return python != nullptr && *python != '\0' ? python : "/usr/bin/python3";
 }
 
 } // namespace
 
 class OAuthTestServer::Process final {
 public:
-    QProcess process;
+    LinuxProcess process;
 };
 
 OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& clientSecret)
@@ -33,17 +35,16 @@ OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& cli
     provider_.scope = "https://mail.example.org/SMTP.Send offline_access";
     provider_.clientId = "briefels-test-client";
     provider_.clientSecret = clientSecret;
-    QProcess& process = process_->process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QString(BRIEFELS_OAUTH_TEST_SERVER_SCRIPT),
-                     "--client-id",
-                     QString::fromStdString(provider_.clientId),
-                     "--scope",
-                     QString::fromStdString(provider_.scope),
-                     "--user",
-                     QString::fromStdString(user)};
+    LinuxProcess& process = process_->process;
+    std::vector<std::string> args{BRIEFELS_OAUTH_TEST_SERVER_SCRIPT,
+                                  "--client-id",
+                                  provider_.clientId,
+                                  "--scope",
+                                  provider_.scope,
+                                  "--user",
+                                  user};
     if (!clientSecret.empty()) {
-        args << "--client-secret" << QString::fromStdString(clientSecret);
+        args.insert(args.end(), {"--client-secret", clientSecret});
     }
     process.start(pythonProgram(), args);
     const QDeadlineTimer deadline(generousBoundMs);
@@ -60,22 +61,15 @@ OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& cli
     provider_.tokenUrl = base + "/token";
 }
 
-OAuthTestServer::~OAuthTestServer() {
-    QProcess& process = process_->process;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(generousBoundMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
+OAuthTestServer::~OAuthTestServer() = default; // the process ends with it
 
 std::string OAuthTestServer::introspectionUrl() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/introspect";
 }
 
 void OAuthTestServer::command(const std::string& line) {
-    QProcess& process = process_->process;
-    process.write(QByteArray::fromStdString(line + "\n"));
+    LinuxProcess& process = process_->process;
+    process.write(line + "\n");
     const std::string done = "DONE " + line;
     const QDeadlineTimer deadline(generousBoundMs);
     while (std::find(events_.begin(), events_.end(), done) == events_.end()) {
@@ -89,9 +83,9 @@ void OAuthTestServer::command(const std::string& line) {
 }
 
 void OAuthTestServer::readAvailable() {
-    QProcess& process = process_->process;
+    LinuxProcess& process = process_->process;
     while (process.canReadLine()) {
-        events_.push_back(process.readLine().trimmed().toStdString());
+        events_.push_back(QString::fromStdString(process.readLine()).trimmed().toStdString());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "smtp_test_server.h"
 
+#include "linux_process.h"
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
 
@@ -11,7 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -32,25 +33,23 @@ const Certificate& testCertificate() {
     static const TempDir dir;
     static const Certificate made = [] {
         Certificate result{dir.file("server.pem"), dir.file("server.key")};
-        QProcess openssl;
+        LinuxProcess openssl;
         openssl.start("openssl",
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext",
-                       "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                       QString::fromStdString(result.key), "-out",
-                       QString::fromStdString(result.certificate)});
+                       "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", result.key, "-out",
+                       result.certificate});
         if (!openssl.waitForFinished(generousBoundMs) || openssl.exitCode() != 0) {
-            throw std::runtime_error("openssl could not make the test certificate: " +
-                                     openssl.readAllStandardError().toStdString());
+            throw std::runtime_error("openssl could not make the test certificate");
         }
         return result;
     }();
     return made;
 }
 
-QString pythonProgram() {
+std::string pythonProgram() {
     const char* python = std::getenv("BRIEFELS_TEST_PYTHON");
-    return python != nullptr && *python != '\0' ? QString(python) : QString("/usr/bin/python3");
+    return python != nullptr && *python != '\0' ? python : "/usr/bin/python3";
 }
 
 std::string text(const QJsonValue& value) {
@@ -184,6 +183,16 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     return args;
 }
 
+// Schannel, on Windows, checks only the names in a certificate, never an address.
+std::string clientHost(const SmtpServerOptions& options) {
+#ifdef _WIN32
+    if (options.tls != SmtpServerOptions::Tls::None && options.host == "127.0.0.1") {
+        return "localhost";
+    }
+#endif
+    return options.host;
+}
+
 } // namespace
 
 void useSmtpLibrary() {
@@ -193,16 +202,19 @@ void useSmtpLibrary() {
 class SmtpTestServer::Process final {
 public:
     TempDir folder;
-    QProcess process;
+    LinuxProcess process;
 };
 
 SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
     : process_(std::make_unique<Process>()),
-      implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit), host_(options.host) {
+      implicitTls_(options.tls == SmtpServerOptions::Tls::Implicit), host_(clientHost(options)) {
     useSmtpLibrary();
-    QProcess& process = process_->process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(pythonProgram(), arguments(options, process_->folder.path().string()));
+    LinuxProcess& process = process_->process;
+    std::vector<std::string> args;
+    for (const QString& argument : arguments(options, process_->folder.path().string())) {
+        args.push_back(argument.toStdString());
+    }
+    process.start(pythonProgram(), args);
     const QDeadlineTimer deadline(generousBoundMs);
     const auto started = [this] {
         return !events_.empty() && !events_.back().starts_with("TRUST ");
@@ -218,19 +230,12 @@ SmtpTestServer::SmtpTestServer(SmtpServerOptions options)
     }
     port_ = std::stoi(events_.back().substr(5));
     if (events_.front().starts_with("TRUST ")) {
-        trustFile_ = events_.front().substr(6);
+        trustFile_ = pathFromLinux(events_.front().substr(6));
     }
     events_.clear();
 }
 
-SmtpTestServer::~SmtpTestServer() {
-    QProcess& process = process_->process;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(generousBoundMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
+SmtpTestServer::~SmtpTestServer() = default; // the process ends with it
 
 SmtpLimits SmtpTestServer::limits() const {
     SmtpLimits limits;
@@ -257,11 +262,11 @@ void SmtpTestServer::configure(Settings& settings) const {
 }
 
 void SmtpTestServer::readAvailable() {
-    QProcess& process = process_->process;
+    LinuxProcess& process = process_->process;
     while (process.canReadLine()) {
-        std::string line = process.readLine().trimmed().toStdString();
+        std::string line = QString::fromStdString(process.readLine()).trimmed().toStdString();
         if (line.starts_with("MESSAGE ")) {
-            messages_.push_back(readMessage(line.substr(8)));
+            messages_.push_back(readMessage(pathFromLinux(line.substr(8))));
         } else {
             events_.push_back(std::move(line));
         }

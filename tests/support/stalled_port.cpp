@@ -1,26 +1,11 @@
 #include "stalled_port.h"
 
-#include <arpa/inet.h>
+#include "platform/sockets.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace briefels::test {
-
-int closedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 namespace {
 
@@ -34,13 +19,24 @@ sockaddr_in loopback(int port) {
 
 } // namespace
 
+int closedPort() {
+    const NativeSocket s = openNonBlockingSocket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closeSocket(s);
+    return ntohs(address.sin_port);
+}
+
 StalledPort::StalledPort() {
     // A listener that never accepts, with the smallest backlog...
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const NativeSocket listener = openNonBlockingSocket(AF_INET, SOCK_STREAM, 0);
     sockets_.push_back(listener);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+    if (listener == noSocket ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(listener, 0) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         fail("cannot set up a stalled port");
@@ -48,12 +44,14 @@ StalledPort::StalledPort() {
     port_ = ntohs(address.sin_port);
     // ...whose queue two connections fill, so that the next handshake waits.
     for (int i = 0; i < 2; ++i) {
-        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const NativeSocket filler = openNonBlockingSocket(AF_INET, SOCK_STREAM, 0);
         sockets_.push_back(filler);
         const sockaddr_in target = loopback(port_);
-        if (filler < 0 ||
-            (connect(filler, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 &&
-             errno != EINPROGRESS)) {
+        if (filler == noSocket) {
+            fail("cannot fill the stalled port's queue");
+        }
+        const int started = startConnect(filler, &target, sizeof target);
+        if (started != 0 && started != EINPROGRESS) {
             fail("cannot fill the stalled port's queue");
         }
     }
@@ -64,9 +62,9 @@ StalledPort::~StalledPort() {
 }
 
 void StalledPort::closeAll() {
-    for (const int s : sockets_) {
-        if (s >= 0) {
-            close(s);
+    for (const NativeSocket s : sockets_) {
+        if (s != noSocket) {
+            closeSocket(s);
         }
     }
     sockets_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_socket.h"
+
 #include <vector>
 
 namespace briefels::test {
@@ -22,7 +24,7 @@ private:
     void closeAll();
     [[noreturn]] void fail(const char* what);
 
-    std::vector<int> sockets_;
+    std::vector<NativeSocket> sockets_;
     int port_ = 0;
 };
 

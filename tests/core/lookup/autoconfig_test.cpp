@@ -1,10 +1,10 @@
 #include "lookup/autoconfig.h"
+#include "linux_process.h"
 #include "lookup/settings_lookup.h"
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -99,45 +99,35 @@ protected:
     void SetUp() override {
         const std::string certificate = dir.file("server.pem");
         const std::string key = dir.file("server.key");
-        QProcess openssl;
+        test::LinuxProcess openssl;
         openssl.start("openssl",
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-nodes", "-days", "2", "-subj", "/CN=autoconfig.good.example", "-addext",
                        "subjectAltName=DNS:autoconfig.good.example,DNS:autoconfig.large.example,"
                        "DNS:autoconfig.plain.example,DNS:autoconfig.missing.example",
-                       "-keyout", QString::fromStdString(key), "-out",
-                       QString::fromStdString(certificate)});
+                       "-keyout", key, "-out", certificate});
         ASSERT_TRUE(openssl.waitForFinished(15000) && openssl.exitCode() == 0);
         const std::string file = dir.file("config-v1.1.xml");
         test::writeFile(file, exampleFile);
 
-        server.start("/usr/bin/python3",
-                     {BRIEFELS_HTTPS_TEST_SERVER_SCRIPT, "--certificate",
-                      QString::fromStdString(certificate), "--key", QString::fromStdString(key),
-                      "--file", QString::fromStdString(file)});
+        server.start("/usr/bin/python3", {BRIEFELS_HTTPS_TEST_SERVER_SCRIPT, "--certificate",
+                                          certificate, "--key", key, "--file", file});
         // The line may come in pieces (with PYTHONUNBUFFERED one write a word).
         const QDeadlineTimer deadline(15000);
         while (!server.canReadLine() && server.waitForReadyRead(int(deadline.remainingTime()))) {
         }
-        ASSERT_TRUE(server.canReadLine()) << server.readAllStandardError().toStdString();
-        const QString line = QString::fromUtf8(server.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith("PORT ")) << line.toStdString();
+        ASSERT_TRUE(server.canReadLine());
+        const std::string line = server.readLine();
+        ASSERT_TRUE(line.starts_with("PORT ")) << line;
         options.trustFile = certificate;
-        options.connectTo = "::127.0.0.1:" + line.mid(5).toStdString();
+        options.connectTo = "::127.0.0.1:" + line.substr(5);
         options.timeoutSeconds = 5;
     }
 
-    void TearDown() override {
-        server.closeWriteChannel();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished();
-        }
-    }
 
     SmtpLibrary library;
     test::TempDir dir;
-    QProcess server;
+    test::LinuxProcess server;
     AutoconfigOptions options;
 };
 

@@ -4,12 +4,12 @@
 #include "mail/smtp_configuration.h"
 #include "mail/smtp_outcome.h"
 #include "mail/smtp_transport.h"
+#include "platform/sockets.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
 
 #include <algorithm>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -81,9 +81,7 @@ TEST_F(SmtpTransportTest, SendsTheMessageInOneSessionFromConnectToQuit) {
 // The machine's domain name when it has one, else the address literal of
 // the connection's local end; never a bare host name.
 std::string expectedEhloName(const std::string& localLiteral) {
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    const std::string host(name);
+    const std::string host = machineName();
     const bool qualified = host.find('.') != std::string::npos && host.front() != '.' &&
                            host.back() != '.' && host.find("..") == std::string::npos;
     return qualified ? host : localLiteral;

@@ -1,12 +1,10 @@
 #include "mail/tcp_connect.h"
+#include "platform/sockets.h"
 #include "stalled_port.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +25,7 @@ SocketAddress loopback(int port) {
     return a;
 }
 
-int peerPort(int socket) {
+int peerPort(NativeSocket socket) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -37,9 +35,9 @@ int peerPort(int socket) {
 // A port that completes TCP handshakes (the kernel does, without accept).
 class Listener {
 public:
-    Listener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    Listener() : socket_(openNonBlockingSocket(AF_INET, SOCK_STREAM, 0)) {
         SocketAddress a = loopback(0);
-        socklen_t length = a.length;
+        auto length = socklen_t(a.length);
         if (bind(socket_, reinterpret_cast<sockaddr*>(&a.address), length) != 0 ||
             listen(socket_, 8) != 0 ||
             getsockname(socket_, reinterpret_cast<sockaddr*>(&a.address), &length) != 0) {
@@ -47,13 +45,13 @@ public:
         }
         port_ = ntohs(reinterpret_cast<sockaddr_in&>(a.address).sin_port);
     }
-    ~Listener() { close(socket_); }
+    ~Listener() { closeSocket(socket_); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
     int port() const { return port_; }
 
 private:
-    int socket_;
+    NativeSocket socket_;
     int port_ = 0;
 };
 
@@ -84,15 +82,16 @@ TEST(TcpConnectTest, TheFirstAddressToAnswerWinsWithinTheDeadline) {
         }
 
         errno = 0;
-        const int s = connectToFirst(addresses, Clock::now() + std::chrono::milliseconds(300));
+        const NativeSocket s =
+            connectToFirst(addresses, Clock::now() + std::chrono::milliseconds(300));
         const int error = errno;
 
         if (c.connectedTo != 0) {
-            ASSERT_GE(s, 0) << std::strerror(error);
+            ASSERT_NE(s, noSocket) << std::strerror(error);
             EXPECT_EQ(peerPort(s), c.connectedTo);
-            close(s);
+            closeSocket(s);
         } else {
-            EXPECT_EQ(s, -1);
+            EXPECT_EQ(s, noSocket);
             EXPECT_EQ(error, c.error) << std::strerror(error);
         }
     }
