@@ -1,6 +1,9 @@
+#include "browser_sign_in.h"
 #include "dark_theme.h"
 #include "files/settings.h"
 #include "log_entries.h"
+#include "oauth/token_store.h"
+#include "oauth_test_server.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
@@ -172,6 +175,12 @@ TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
         {"Gebruiker", "", "Loginnaam op de server", true, 152, 32, 337, true},
         {"Label5", "&Wachtwoord:", "", true, 16, 88, 0, true},
         {"Wachtwoord", "", "Wachtwoord voor de server", true, 152, 88, 337, true},
+        {"InloggenViaProvider", "Inloggen via de website van de p&rovider",
+         "Inloggen op de eigen website van de provider, zonder wachtwoord in Briefels", false, 48,
+         324, 289, true},
+        {"btnAanmelden", "&Inloggen\u2026", "De inlogpagina van de provider in de browser openen",
+         false, 344, 324, 145, true},
+        {"aanmeldStatus", "", "", false, 48, 380, 584, true},
     };
     withDialog([&](Form& form) {
         EXPECT_EQ(form.dialog.windowTitle(), QStringLiteral("SMTP instellingen"));
@@ -206,12 +215,14 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
         std::vector<std::string> order;
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 12; ++i) {
             order.push_back(QApplication::focusWidget()->objectName().toStdString());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen", "btnTest",
-                                "btnOk", "btnAnnuleren", "Gebruiker", "Wachtwoord", "Server"}));
+        // The sign-in button is off while the password is the way to log in.
+        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen",
+                                "InloggenViaProvider", "btnTest", "btnOk", "btnAnnuleren",
+                                "Gebruiker", "Wachtwoord", "Server"}));
         form.cancel();
     });
 }
@@ -757,6 +768,143 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
                             {MessageKind::Error, "Unable to write to " + settingsFile + "."}}));
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
     EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
+}
+
+// The third way to log in, as the user goes: the provider's page in the
+// browser, Test and the lots over XOAUTH2, and OK storing the choice, the
+// provider and the refresh token, which never shows in the clear.
+TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheLots) {
+    test::OAuthTestServer provider; // its tokens are sint@example.org's
+    Options options;
+    options.tls = Options::Tls::StartTls;
+    options.auth = true;
+    options.mechanisms = "XOAUTH2";
+    options.introspectionUrl = provider.introspectionUrl();
+    test::SmtpTestServer server(options);
+    start(storedSmtp + "[Deelnemers]\nAantal=3\nNaam0=A\nEmail0=a@example.org\n"
+                       "Naam1=B\nEmail1=b@example.org\nNaam2=C\nEmail2=c@example.org\n",
+          server.limits());
+    test::writeFile(program->state.files.templateFile(), "Dag {naam}, jij trekt {briefel}.");
+    OAuthProvider registered = provider.provider();
+    registered.smtpHosts = {"127.0.0.1"};
+    program->state.oauthProviders = {registered};
+    test::TestBrowser browser;
+    const std::string signedIn = "Ingelogd bij Testprovider als sint@example.org.";
+
+    withDialog([&](Form& form) {
+        dialog().setBrowser([&](const std::string& url) { browser.open(url); });
+        auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+        auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
+        auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickInloggen();
+        QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
+        EXPECT_FALSE(form.Inloggen.isChecked()); // one way at a time
+        EXPECT_FALSE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(note.text().toStdString(),
+                  "Nog niet ingelogd. Kies Inloggen\u2026 en log op de website van Testprovider "
+                  "in als sint@example.org.");
+
+        form.clickTest(); // not signed in yet: the box says what to do
+        ASSERT_EQ(program->messages.entries(),
+                  (std::vector<Entry>{
+                      {MessageKind::Message, "Fout bij verzenden bericht naar sint@example.org"},
+                      {MessageKind::Error,
+                       "Opnieuw inloggen via de website van de provider is nodig."}}));
+        EXPECT_NE(program->messages.entries().front().details.find(
+                      "\nMelding: Log eerst in via de website van Testprovider (Instellingen > "
+                      "SMTP)"),
+                  std::string::npos);
+        program->messages.clear();
+
+        QTest::mouseClick(&signIn, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note.text().toStdString() == signedIn; }, 20000))
+            << note.text().toStdString();
+        EXPECT_NE(browser.opened.find("&login_hint=sint@example.org&"), std::string::npos);
+        EXPECT_EQ(signIn.text(), QStringLiteral("&Inloggen\u2026"));
+
+        form.clickTest();
+        EXPECT_EQ(program->messages.texts(),
+                  Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
+        form.clickOk();
+    });
+    EXPECT_EQ(server.waitForMessages(1).front().login, "sint@example.org");
+    EXPECT_TRUE(server.waitForEvent("LOGIN ok XOAUTH2"));
+    EXPECT_TRUE(settings().smtpInloggenViaProvider);
+    EXPECT_EQ(settings().smtpProvider, "test");
+    const std::string file = settingsFile();
+    EXPECT_NE(file.find("\nInloggenViaProvider=1\nProvider=test\n"), std::string::npos);
+    // No keyring in this test: the token is scrambled in the file, as a password is.
+    const WipedText refreshToken = SettingsTokenStore(program->state.files.settingsFile()).load();
+    ASSERT_TRUE(refreshToken.text().starts_with("rt")) << refreshToken.text();
+    EXPECT_EQ(file.find(refreshToken.text()), std::string::npos);
+
+    // An hour later: the run refreshes the expired token once and keeps the new one.
+    provider.command("expire");
+    program->messages.clear();
+    program->state.drawSeed = [] { return 0u; };
+    QTest::mouseClick(&program->button("btnTrek"), Qt::LeftButton);
+    QTest::mouseClick(&program->button("btnStuur"), Qt::LeftButton);
+    const auto& received = server.waitForMessages(4);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[1].bodyLines, Texts{"Dag A, jij trekt B."});
+    EXPECT_EQ(received[3].login, "sint@example.org");
+    EXPECT_EQ(provider.count("TOKEN refresh ok"), 1u);
+    EXPECT_EQ(logTexts().back(), "GOED: Verzenden naar C <c@example.org>");
+    EXPECT_EQ(test::readFile(program->state.files.logFile()).find(refreshToken.text()),
+              std::string::npos);
+
+    withDialog([&](Form& form) {
+        EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), signedIn);
+        form.cancel();
+    });
+}
+
+TEST_F(SmtpSettingsDialogTest, TheProviderChoiceSaysWhenThisCopyCannotSignInThere) {
+    start(storedSmtp);
+    OAuthProvider unregistered = *findOAuthProvider(builtInOAuthProviders(), "microsoft");
+    unregistered.clientId.clear();
+    OAuthProvider registered = *findOAuthProvider(builtInOAuthProviders(), "google");
+    registered.clientId = "123.apps.googleusercontent.com";
+    program->state.oauthProviders = {unregistered, registered};
+    struct Case {
+        const char* server;
+        const char* address;
+        std::string note;
+        bool signInOffered;
+    };
+    const Case cases[] = {
+        {"smtp-mail.outlook.com", "sint@outlook.com",
+         "Deze versie van Briefels is niet bij Microsoft geregistreerd en kan daarom niet via de "
+         "website van Microsoft inloggen. Waar de provider een app-wachtwoord toestaat, kies dan "
+         "\"Gebruikersnaam en wachtwoord\" met een app-wachtwoord (zie Help).",
+         false},
+        {"smtp.example.net", "sint@example.net",
+         "Deze versie van Briefels is niet bij smtp.example.net geregistreerd en kan daarom niet "
+         "via de website van smtp.example.net inloggen. Waar de provider een app-wachtwoord "
+         "toestaat, kies dan \"Gebruikersnaam en wachtwoord\" met een app-wachtwoord (zie Help).",
+         false},
+        {"smtp.gmail.com", "",
+         "Vul eerst uw e-mailadres bij Google in als Antwoordadres: met dat adres logt u in.",
+         false},
+        {"smtp.gmail.com", "sint@gmail.com",
+         "Nog niet ingelogd. Kies Inloggen\u2026 en log op de website van Google in als "
+         "sint@gmail.com.",
+         true},
+    };
+    withDialog([&](Form& form) {
+        auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+        QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.server);
+            form.fill(c.server, "587", c.address);
+            EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), c.note);
+            EXPECT_EQ(child<QPushButton>(form.dialog, "btnAanmelden").isEnabled(),
+                      c.signInOffered);
+        }
+        EXPECT_FALSE(child<QLabel>(form.dialog, "wachtwoordPlek").isVisible());
+        form.cancel();
+    });
 }
 
 } // namespace

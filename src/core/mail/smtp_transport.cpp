@@ -479,12 +479,21 @@ void runSession(const SmtpConfig& config, const MailMessage& message, bool& conn
     }
     if (logIn) {
         setOption(curl, CURLOPT_USERNAME, config.credentials.userName.c_str());
+    }
+    if (config.logIn == SmtpLogIn::Password) {
         setOption(curl, CURLOPT_PASSWORD, config.credentials.secret.text().c_str());
+    } else if (logIn) {
+        setOption(curl, CURLOPT_XOAUTH2_BEARER, config.credentials.secret.text().c_str());
+        // Named, since libcurl takes OAUTHBEARER when both are offered and
+        // Microsoft's servers take XOAUTH2 only.
+        setOption(curl, CURLOPT_LOGIN_OPTIONS,
+                  config.logIn == SmtpLogIn::Xoauth2 ? "AUTH=XOAUTH2" : "AUTH=OAUTHBEARER");
     }
     const CURLcode result = connection.perform();
     if (logIn) {
-        // Logged in or not, libcurl's copy is no longer needed.
+        // Logged in or not, libcurl's copies are no longer needed.
         curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, nullptr);
     }
     if (result == CURLE_OK) {
         connection.established();
