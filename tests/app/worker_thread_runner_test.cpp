@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -99,9 +100,9 @@ protected:
     }
 
     // Input as the window system hands it over: queued, not delivered at once.
-    void queueClick(QWidget& widget) {
-        QWindow* window = program.window().windowHandle();
-        const QPointF local = widget.mapTo(&program.window(), widget.rect().center());
+    static void queueClick(QWidget& widget) {
+        QWindow* window = widget.window()->windowHandle();
+        const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
         const QPointF global = widget.mapToGlobal(widget.rect().center());
         QWindowSystemInterface::handleMouseEvent<Delivery>(
             window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
@@ -110,7 +111,11 @@ protected:
     }
 
     void queueKey(int key, Qt::KeyboardModifiers modifiers) {
-        QWindow* window = program.window().windowHandle();
+        queueKey(program.window(), key, modifiers);
+    }
+
+    static void queueKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
+        QWindow* window = target.window()->windowHandle();
         QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, modifiers);
         QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key,
                                                          modifiers);
@@ -291,6 +296,68 @@ TEST_F(WorkerThreadRunnerTest, StoppenOrEscapeEndsTheRunAfterTheSessionInProgres
         EXPECT_TRUE(program.button("btnTrek").isEnabled());
     }
     EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"ResendDialog", "ResendDialog"}));
+}
+
+// The close box during a run asks first. Nee (or Escape, which is Nee there
+// and not Stoppen) lets the run go on; Ja ends it after the session on its
+// way, logged, and then the program.
+TEST_F(WorkerThreadRunnerTest, ClosingTheWindowDuringARunAsksWhetherToStopAndQuit) {
+    struct Case {
+        const char* answer;
+        std::function<void(QWidget& box)> give;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"Nee", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnNee")); }, false},
+        {"Escape", [](QWidget& box) { queueKey(box, Qt::Key_Escape, Qt::NoModifier); }, false},
+        {"Ja", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnJa")); }, true},
+    };
+    test::SmtpServerOptions slow;
+    slow.greetingDelaySeconds = 0.5; // the close comes while A's session waits
+    test::SmtpTestServer server(slow);
+    startAndDraw(server.port());
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (!program.button("btnStuur").isEnabled()) {
+            QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton); // asked, and Ja
+        }
+        std::filesystem::remove(program.state.files.logFile());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+        duringCall = [this] {
+            duringCall = nullptr;
+            QWindowSystemInterface::handleCloseEvent<Delivery>(program.window().windowHandle());
+        };
+        QString question;
+        program.dialogs.expect([&](QWidget& box) {
+            question = qobject_cast<QMessageBox*>(&box)->text();
+            c.give(box);
+        });
+        if (c.quits) {
+            QTimer::singleShot(0, &program.window(), [this] { send(program); });
+            QTimer watchdog; // a program that does not quit ends the test, not the machine
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            watchdog.start(30000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+        } else {
+            send(program);
+        }
+
+        EXPECT_EQ(question, QStringLiteral("Het versturen is nog bezig. Stoppen en afsluiten?"));
+        EXPECT_TRUE(program.dialogs.forgotten().empty()); // answered, not closed by the driver
+        EXPECT_EQ(program.window().isVisible(), !c.quits);
+        const Lines a{"GOED: Verzenden naar A <a@example.org>"};
+        const Lines abc{"GOED: Verzenden naar A <a@example.org>",
+                        "GOED: Verzenden naar B <b@example.org>",
+                        "GOED: Verzenden naar C <c@example.org>"};
+        EXPECT_EQ(log(), c.quits ? a : abc);
+        sent += log().size();
+        EXPECT_EQ(server.waitForMessages(sent).size(), sent);
+    }
+    // The question each time, and no resend window on the way out.
+    EXPECT_EQ(program.dialogs.shown(),
+              (std::vector<std::string>{"ConfirmBox", "ConfirmBox", "ConfirmBox"}));
 }
 
 } // namespace
