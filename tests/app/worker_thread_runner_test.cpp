@@ -4,17 +4,27 @@
 #include "paint_counter.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
+#include "stalled_port.h"
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +43,64 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+
+// A server on 127.0.0.1 that keeps the client two seconds in the connection
+// and then drops it, on a thread of its own: in the TCP handshake (a full
+// queue, then no listener: refused) or after it (accepted, then closed
+// before the greeting).
+class DroppingServer final {
+public:
+    enum class Holds { Handshake, Greeting };
+
+    explicit DroppingServer(Holds holds) {
+        if (holds == Holds::Handshake) {
+            stalled_.emplace();
+            port_ = stalled_->port();
+        } else {
+            listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::listen(listener_, 1) != 0 ||
+                ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+                throw std::runtime_error("cannot listen on 127.0.0.1");
+            }
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~DroppingServer() {
+        thread_.join();
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+    }
+
+    DroppingServer(const DroppingServer&) = delete;
+    DroppingServer& operator=(const DroppingServer&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        const bool asked = listener_ >= 0 && ::poll(&waiting, 1, 15000) == 1;
+        const int client = asked ? ::accept(listener_, nullptr, nullptr) : -1;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (client >= 0) {
+            ::close(client);
+        }
+        stalled_.reset();
+    }
+
+    std::optional<test::StalledPort> stalled_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 // The program as main() sets it up: every blocking call on a worker thread.
 // Each call gets an action that runs in the window's event loop while the
@@ -179,6 +247,50 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
                      "FOUT: Verzenden naar C <c@example.org> - De server is niet bereikbaar"}));
     EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"ResendDialog"});
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
+}
+
+// A server that holds the connection two seconds and then drops it, in the
+// TCP handshake or before its greeting: all that time the window thread goes
+// on (its timer fires, the list paints), and the run ends with the reason.
+TEST_F(WorkerThreadRunnerTest, TheWindowPaintsWhileTheConnectionWaitsOnADroppingServer) {
+    struct Case {
+        const char* what;
+        DroppingServer::Holds holds;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"handshake", DroppingServer::Holds::Handshake, "De server is niet bereikbaar"},
+        {"greeting", DroppingServer::Holds::Greeting, "De server heeft de verbinding verbroken"},
+    };
+    bool started = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DroppingServer server(c.holds);
+        if (!started) {
+            startAndDraw(server.port());
+            started = true;
+        } else {
+            program.state.settings.smtpPoort = server.port();
+            QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
+        }
+        std::filesystem::remove(program.state.files.logFile());
+        program.messages.answer = [](const std::string&) { return false; }; // stop after A
+        program.dialogs.expect([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+        QWidget& viewport = *program.listView().viewport();
+        const test::PaintCounter paints(viewport, [this] { return working.load(); });
+        int ticks = 0; // of a 5 ms timer on the window thread, while A's session waits
+        duringCall = [&] {
+            ++ticks;
+            viewport.update();
+        };
+        send(program);
+        duringCall = nullptr;
+
+        // A frozen window thread would see a tick or two in the two seconds.
+        EXPECT_GT(ticks, 50);
+        EXPECT_GT(paints.count(), 0);
+        EXPECT_EQ(log(), Lines{"FOUT: Verzenden naar A <a@example.org> - " + c.reason});
+    }
 }
 
 TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
