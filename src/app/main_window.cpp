@@ -273,10 +273,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Closed during a run: the run ends after the message on its way, then the
     // program. The user is asked first; on the way out (SIGTERM) nobody is.
     if (runInProgress()) {
-        const bool goOn =
-            !quitDuringRun() &&
-            !askYesNo("Het versturen is nog bezig. Stoppen en afsluiten?", this) &&
-            !quitDuringRun();
+        const bool goOn = !quitDuringRun() &&
+                          !askYesNo("Het versturen is nog bezig. Stoppen en afsluiten?", this) &&
+                          !quitDuringRun();
         if (goOn) {
             event->ignore();
             return;
