@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
@@ -860,6 +861,67 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
     });
 }
 
+// Whether the sign-in's loopback listener, named in the page's redirect, still takes connections.
+bool listenerOpen(const std::string& signInPage) {
+    const std::string redirect = "redirect_uri=http://127.0.0.1:";
+    const std::size_t at = signInPage.find(redirect);
+    if (at == std::string::npos) {
+        throw std::logic_error("no loopback redirect in " + signInPage);
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"),
+                         quint16(std::stoi(signInPage.substr(at + redirect.size()))));
+    return socket.waitForConnected(2000);
+}
+
+// A browser step that never ends: the same button stops the waiting, and
+// closing the dialog while it waits stops it too; the listener closes.
+TEST_F(SmtpSettingsDialogTest, TheSignInThatNeverEndsIsStoppedByTheButtonOrByClosing) {
+    test::OAuthTestServer provider;
+    provider.command("browser never");
+    start(storedSmtp);
+    OAuthProvider registered = provider.provider();
+    registered.smtpHosts = {"127.0.0.1"};
+    program->state.oauthProviders = {registered};
+    test::TestBrowser browser;
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closed" : "stopped");
+        withDialog([&](Form& form) {
+            dialog().setBrowser([&](const std::string& url) { browser.open(url); });
+            auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+            auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
+            auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
+            form.fill("127.0.0.1", "587", "sint@example.org");
+            QTest::mouseClick(&viaProvider, Qt::LeftButton, {},
+                              QPoint(6, viaProvider.height() / 2));
+            QTest::mouseClick(&signIn, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.page.empty(); }, 10000));
+            EXPECT_EQ(signIn.text(), QStringLiteral("Inloggen a&fbreken"));
+            EXPECT_EQ(note.text().toStdString(),
+                      "Log in op de website van Testprovider die in uw browser is geopend. "
+                      "Briefels wacht hoogstens 5 minuten.");
+            EXPECT_TRUE(listenerOpen(browser.opened));
+            if (byClosing) {
+                form.cancel();
+                return;
+            }
+            QTest::mouseClick(&signIn, Qt::LeftButton);
+            EXPECT_EQ(note.text().toStdString(),
+                      "Inloggen bij Testprovider is afgebroken\nNog niet ingelogd. Kies "
+                      "Inloggen\u2026 en log op de website van Testprovider in als "
+                      "sint@example.org.");
+            EXPECT_EQ(signIn.text(), QStringLiteral("&Inloggen\u2026"));
+            EXPECT_TRUE(signIn.isEnabled());
+            form.cancel();
+        });
+        EXPECT_FALSE(listenerOpen(browser.opened));
+        browser.page.clear();
+    }
+    EXPECT_EQ(provider.count("AUTHORIZE never"), 2u);
+    EXPECT_EQ(provider.count("TOKEN code ok"), 0u);
+    EXPECT_FALSE(settings().smtpInloggenViaProvider);
+}
+
 TEST_F(SmtpSettingsDialogTest, TheProviderChoiceSaysWhenThisCopyCannotSignInThere) {
     start(storedSmtp);
     OAuthProvider unregistered = *findOAuthProvider(builtInOAuthProviders(), "microsoft");
@@ -899,8 +961,7 @@ TEST_F(SmtpSettingsDialogTest, TheProviderChoiceSaysWhenThisCopyCannotSignInTher
             SCOPED_TRACE(c.server);
             form.fill(c.server, "587", c.address);
             EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), c.note);
-            EXPECT_EQ(child<QPushButton>(form.dialog, "btnAanmelden").isEnabled(),
-                      c.signInOffered);
+            EXPECT_EQ(child<QPushButton>(form.dialog, "btnAanmelden").isEnabled(), c.signInOffered);
         }
         EXPECT_FALSE(child<QLabel>(form.dialog, "wachtwoordPlek").isVisible());
         form.cancel();
