@@ -417,9 +417,17 @@ void TForm2::btnZoekenClick() {
     }
     Server->setText(qText(found->server));
     Poort->setText(qText(IntToStr(found->port)));
-    // Without a sign-in choice, a provider that takes no password keeps the choice made.
+    // The sign-in where this copy can sign in there, or where nothing else
+    // works (the note then says why not); else the (app) password.
+    const bool signIn =
+        found->login == LoginKind::OAuth2 &&
+        (signInProvider(state_.oauthProviders, found->oauthProvider, found->server).registered() ||
+         !takesPassword(*found));
     if (found->login == LoginKind::None) {
         Inloggen->setChecked(false);
+        InloggenViaProvider->setChecked(false);
+    } else if (signIn) {
+        InloggenViaProvider->setChecked(true);
     } else if (takesPassword(*found)) {
         Inloggen->setChecked(true);
     }

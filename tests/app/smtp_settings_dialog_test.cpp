@@ -417,12 +417,12 @@ TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) 
         EXPECT_TRUE(form.Inloggen.isChecked());
         EXPECT_EQ(outcome.text().toStdString(), "Ingevuld uit de lijst van bekende providers.");
 
-        // Outlook.com takes no password: the log-in choice stays as it was.
-        form.clickInloggen();
+        // Outlook.com takes no password: the sign-in at its website.
         Form::type(form.Antwoord, "sint@hotmail.com");
         QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
         EXPECT_EQ(Form::text(form.Server), "smtp-mail.outlook.com");
         EXPECT_FALSE(form.Inloggen.isChecked());
+        EXPECT_TRUE(child<QCheckBox>(form.dialog, "InloggenViaProvider").isChecked());
         EXPECT_EQ(advice.text().toStdString(),
                   "Outlook.com neemt geen wachtwoord aan: inloggen via de website van de provider");
         form.cancel();
@@ -859,6 +859,26 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
         EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), signedIn);
         form.cancel();
     });
+}
+
+// Gmail takes both: the sign-in where this copy is registered with Google,
+// else an app password.
+TEST_F(SmtpSettingsDialogTest, SearchingChoosesTheSignInWhereThisCopyIsRegistered) {
+    start(storedSmtp);
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        OAuthProvider google = *findOAuthProvider(builtInOAuthProviders(), "google");
+        google.clientId = registered ? "123.apps.googleusercontent.com" : "";
+        program->state.oauthProviders = {google};
+        withDialog([&](Form& form) {
+            Form::type(form.Antwoord, "sint@gmail.com");
+            QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+            EXPECT_EQ(Form::text(form.Server), "smtp.gmail.com");
+            EXPECT_EQ(child<QCheckBox>(form.dialog, "InloggenViaProvider").isChecked(), registered);
+            EXPECT_EQ(form.Inloggen.isChecked(), !registered);
+            form.cancel();
+        });
+    }
 }
 
 // Whether the sign-in's loopback listener, named in the page's redirect, still takes connections.
