@@ -372,21 +372,24 @@ void TForm2::btnAanmeldenClick() {
         return;
     }
     const OAuthProvider provider = signInProviderOfFields();
+    const std::string user = Trim(textOf(Antwoord));
     signIn_ = std::make_unique<OAuthSignIn>(provider);
     btnAanmelden->setText(QStringLiteral("Inloggen a&fbreken"));
     aanmeldStatus->setText(qText(signInWaitingText(provider)));
-    signIn_->start(Trim(textOf(Antwoord)), openBrowser_, [this](const OAuthResult& result) {
-        runGuarded([this, &result] { signInEnded(result); });
+    // The account is the one the page was opened for, whatever is typed meanwhile.
+    signIn_->start(user, openBrowser_, [this, provider, user](const OAuthResult& result) {
+        runGuarded([&] { signInEnded(provider, user, result); });
     });
 }
 
-void TForm2::signInEnded(const OAuthResult& result) {
+void TForm2::signInEnded(const OAuthProvider& provider, const std::string& user,
+                         const OAuthResult& result) {
     // The flow is still on the stack that reports its end: it goes afterwards.
     const std::shared_ptr<OAuthSignIn> ended(std::move(signIn_));
     QTimer::singleShot(0, this, [ended] {});
     if (result.ok()) {
-        freshSignIn_ = std::make_unique<OAuthLogIn>(
-            signInProviderOfFields(), Trim(textOf(Antwoord)), std::make_unique<MemoryTokenStore>());
+        freshSignIn_ =
+            std::make_unique<OAuthLogIn>(provider, user, std::make_unique<MemoryTokenStore>());
         freshSignIn_->keep(result.tokens);
     }
     showSignIn(result.text);
@@ -448,9 +451,15 @@ SmtpTestFields TForm2::fields() const {
 
 void TForm2::btnTestClick() {
     const SmtpTestFields typed = fields();
+    // A sign-in the provider refused is gone: the note says so, however the test ends.
+    struct ShowSignInAtEnd {
+        TForm2& dialog;
+        ~ShowSignInAtEnd() {
+            runGuarded([this] { dialog.showSignIn(); });
+        }
+    } const showSignInAtEnd{*this};
     sendSmtpTestMessage(state_.files, state_.smtpLimits, typed,
                         typed.viaProvider ? signInOfFields(true) : nullptr, Bericht, *this);
-    showSignIn();
 }
 
 } // namespace briefels

@@ -67,7 +67,8 @@ private:
     void showLoginAdvice();
     void ViaProviderClick();
     void btnAanmeldenClick();
-    void signInEnded(const OAuthResult& result);
+    void signInEnded(const OAuthProvider& provider, const std::string& user,
+                     const OAuthResult& result);
     // The provider choice's note and button, after any change of the fields;
     // failure is what the last sign-in said, if it failed.
     void showSignIn(const std::string& failure = {});
