@@ -165,6 +165,7 @@ public:
     // Greeting, EHLO, STARTTLS and log-in are done: the connection is ours to talk on.
     void established() { established_ = true; }
     bool authAccepted() const { return authAccepted_; }
+    bool authSent() const { return authSent_; }
     bool startTlsRefused() const { return startTlsRefused_; }
     bool replyUnclear() const { return replyUnclear_; }
     bool callbackFailed() const { return callbackFailed_; }
@@ -310,6 +311,7 @@ private:
     }
 
     void noteCommand(std::string_view command) {
+        authSent_ = authSent_ || command.starts_with("AUTH");
         if (command.starts_with("STARTTLS")) {
             startTlsSent_ = true;
             extensions_ = {}; // what counts is what the server offers over TLS
@@ -371,6 +373,7 @@ private:
     bool startTlsAnswered_ = false;
     bool startTlsRefused_ = false;
     bool authAccepted_ = false;
+    bool authSent_ = false;
     bool replyUnclear_ = false;
     bool callbackFailed_ = false;
     std::string replyCode_; // of the reply being noted
@@ -397,6 +400,11 @@ void checkHandshake(const Connection& connection, CURLcode result, bool logIn) {
         throw SmtpError(SmtpFailure::noTlsForLogIn);
     }
     if (logIn && result == CURLE_LOGIN_DENIED) {
+        // Without an AUTH, libcurl found none of the asked mechanisms among
+        // those offered: nothing was sent, nothing refused.
+        if (!connection.authSent()) {
+            throw SmtpError(SmtpFailure::noLogInOffered);
+        }
         throw SmtpError(SmtpFailure::logInRefused, codeOf(reply), statusOf(reply));
     }
     switch (result) {

@@ -6,6 +6,7 @@
 #include "postfix_dovecot_server.h"
 #include "smtp_test_server.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -136,7 +137,8 @@ void signInAskedAgain(bool postfix) {
         const std::size_t logIns = mail.logIns().size();
         const SmtpOutcome again = mail.send();
         EXPECT_EQ(again.failure, SmtpFailure::signInNeeded);
-        EXPECT_EQ(again.reply, "Log eerst in via de website van Testprovider (Instellingen > SMTP)");
+        EXPECT_EQ(again.reply,
+                  "Log eerst in via de website van Testprovider (Instellingen > SMTP)");
         EXPECT_EQ(mail.logIns().size(), logIns);
         EXPECT_EQ(mail.provider().count("TOKEN refresh refused"), 1u);
         EXPECT_EQ(mail.recorder().messages().size(), 0u);
@@ -166,6 +168,38 @@ TEST(AiosmtpdTokens, AcceptedOrRefreshedOnceWithOAuthBearer) {
 
 TEST(AiosmtpdTokens, SignInAskedAgainWhenNoTokenIsTaken) {
     signInAskedAgain(false);
+}
+
+// A server that offers only passwords never sees the token, and the failure
+// says so rather than asking for a new sign-in.
+TEST(AiosmtpdTokens, AServerWithoutTheMechanismGetsNoToken) {
+    OAuthTestServer provider;
+    SmtpServerOptions options;
+    options.tls = SmtpServerOptions::Tls::StartTls;
+    options.auth = true;
+    options.user = sint;
+    options.password = "geheim";
+    SmtpTestServer server(options);
+    for (const BearerMechanism mechanism :
+         {BearerMechanism::Xoauth2, BearerMechanism::OAuthBearer}) {
+        OAuthProvider registered = provider.provider();
+        registered.mechanism = mechanism;
+        OAuthLogIn logIn(registered, sint, std::make_unique<MemoryTokenStore>());
+        OAuthSignIn signIn(registered);
+        test::TestBrowser browser;
+        const test::SignInRun run = test::signInThroughBrowser(signIn, browser);
+        ASSERT_TRUE(run.result.ok()) << run.result.text;
+        logIn.keep(run.result.tokens);
+
+        const SmtpOutcome outcome = logIn.send(server.config(), test::letterToJan());
+
+        EXPECT_EQ(outcome.failure, SmtpFailure::noLogInOffered);
+    }
+    const std::vector<std::string>& events = server.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "AUTH"), 0);
+    EXPECT_EQ(provider.count("INTROSPECT sint@example.org"), 0u);
+    EXPECT_EQ(provider.count("TOKEN refresh ok"), 0u);
+    EXPECT_TRUE(server.messages().empty());
 }
 
 class PostfixDovecotTokens : public ::testing::Test {
