@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,11 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t fileSize = 32'000'000;
 
+// One read into a string of the file's size, as the import reads it: a
+// stream copied through a string stream would cost the floor two more copies.
 std::string readAll(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(fs::file_size(file), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    return text;
 }
 
 // The floor: the file read in one go and split at its line ends into lines,
