@@ -108,9 +108,13 @@ void AddressColumnsFinder::add(const CsvRecord& record) {
         first_ = record;
     }
     atCounts_.resize(std::max(atCounts_.size(), record.fields.size()));
+    bool withAt = false;
     for (std::size_t column = 0; column < record.fields.size(); ++column) {
-        atCounts_[column] += hasAt(record.fields[column]) ? 1 : 0;
+        const bool at = hasAt(record.fields[column]);
+        atCounts_[column] += at ? 1 : 0;
+        withAt = withAt || at;
     }
+    recordsWithAt_ += withAt ? 1 : 0;
 }
 
 AddressColumns AddressColumnsFinder::columns() const {

@@ -30,10 +30,13 @@ class AddressColumnsFinder {
 public:
     void add(const CsvRecord& record);
     AddressColumns columns() const;
+    // The records with an "@" in a field: no more participants than these.
+    std::size_t recordsWithAt() const { return recordsWithAt_; }
 
 private:
     std::optional<CsvRecord> first_; // the first record that is not blank
     std::vector<int> atCounts_;      // per column: the records with an "@" in it
+    std::size_t recordsWithAt_ = 0;
 };
 
 // The columns' text of one record, trimmed: the name, and the address field as

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t separatorSample = 256 * 1024;
 
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
 // How regularly a separator splits the text: the field count most records
 // share, and how many share it. One field per record is no split at all.
 struct Regularity {
@@ -66,6 +62,13 @@ std::pair<char, std::size_t> separatorLine(std::string_view text) {
 
 } // namespace
 
+CsvReader::CsvReader(std::string_view text, char separator, int firstLine)
+    : text_(text), separator_(separator), line_(firstLine) {
+    for (const char end : {separator, '\n', '\r'}) {
+        fieldEnds_[static_cast<unsigned char>(end)] = true;
+    }
+}
+
 bool CsvReader::next(CsvRecord& record) {
     if (pos_ >= text_.size()) {
         return false;
@@ -103,7 +106,7 @@ void CsvReader::field(std::string& value) {
     const char* const data = text_.data();
     const std::size_t size = text_.size();
     std::size_t end = pos_;
-    while (end < size && data[end] != separator_ && !isLineEnd(data[end])) {
+    while (end < size && !fieldEnds_[static_cast<unsigned char>(data[end])]) {
         ++end;
     }
     pos_ = end;

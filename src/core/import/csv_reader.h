@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,8 +30,7 @@ bool isBlank(const CsvRecord& record);
 // Each byte is looked at a bounded number of times, whatever the text.
 class CsvReader {
 public:
-    CsvReader(std::string_view text, char separator, int firstLine = 1)
-        : text_(text), separator_(separator), line_(firstLine) {}
+    CsvReader(std::string_view text, char separator, int firstLine = 1);
 
     // The next record into the given one, reusing its fields; false at the end.
     bool next(CsvRecord& record);
@@ -42,6 +42,7 @@ private:
 
     std::string_view text_;
     char separator_;
+    std::array<bool, 256> fieldEnds_{}; // the separator and the line ends
     std::size_t pos_ = 0;
     int line_;
 };
