@@ -106,15 +106,13 @@ AddressColumns namedColumns(const CsvRecord& header) {
 void AddressColumnsFinder::add(const CsvRecord& record) {
     if (!first_ && !isBlank(record)) {
         first_ = record;
+        settled_ =
+            std::ranges::none_of(record.fields, hasAt) && !namedColumns(record).address.empty();
     }
     atCounts_.resize(std::max(atCounts_.size(), record.fields.size()));
-    bool withAt = false;
     for (std::size_t column = 0; column < record.fields.size(); ++column) {
-        const bool at = hasAt(record.fields[column]);
-        atCounts_[column] += at ? 1 : 0;
-        withAt = withAt || at;
+        atCounts_[column] += hasAt(record.fields[column]) ? 1 : 0;
     }
-    recordsWithAt_ += withAt ? 1 : 0;
 }
 
 AddressColumns AddressColumnsFinder::columns() const {
@@ -144,20 +142,20 @@ AddressColumns AddressColumnsFinder::columns() const {
     return columns;
 }
 
-std::string nameOf(const CsvRecord& record, const AddressColumns& columns) {
+std::string_view nameOf(const CsvRecord& record, const AddressColumns& columns, std::string& room) {
     for (const int column : columns.fullName) {
         if (const std::string_view name = field(record, column); !name.empty()) {
-            return std::string(name);
+            return name;
         }
     }
-    std::string name;
+    room.clear();
     for (const int column : columns.nameParts) {
         if (const std::string_view part = field(record, column); !part.empty()) {
-            name += name.empty() ? "" : " ";
-            name += part;
+            room += room.empty() ? "" : " ";
+            room += part;
         }
     }
-    return name;
+    return room;
 }
 
 std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns) {

@@ -4,11 +4,6 @@
 
 namespace briefels {
 
-void ImportedParticipants::reserve(std::size_t count, std::size_t bytes) {
-    ends_.reserve(count * 2);
-    bytes_.reserve(bytes);
-}
-
 void ImportedParticipants::push_back(const ImportedParticipant& participant) {
     if (participant.naam.size() + participant.email.size() > UINT32_MAX - bytes_.size()) {
         throw std::length_error("ImportedParticipants");

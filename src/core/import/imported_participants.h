@@ -45,9 +45,9 @@ public:
         std::size_t index_ = 0;
     };
 
-    // Room for this many participants and bytes of their names and
-    // addresses, so that a list that comes near them is not copied as it grows.
-    void reserve(std::size_t count, std::size_t bytes);
+    // Room for this many bytes of names and addresses, so that a list that
+    // comes near them is not copied as it grows.
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
     void push_back(const ImportedParticipant& participant);
 

@@ -14,7 +14,7 @@ namespace briefels {
 // Each costs one slot of the table, not a copy of its name and address.
 class KnownParticipants {
 public:
-    // Room for this many taken participants without growing the table.
+    // Room for this many taken participants before the table grows.
     KnownParticipants(const DeelnemerLijst& present, const ImportedParticipants& taken,
                       std::size_t expected);
 

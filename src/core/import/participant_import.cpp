@@ -134,10 +134,12 @@ const char* refusal(AddressField::Verdict verdict) {
 // entries before it, so the reasons keep the file's order.
 class Collector {
 public:
-    // Expects at most this many participants in this many bytes.
-    Collector(const DeelnemerLijst& present, std::size_t expected, std::size_t bytes)
-        : known_(present, result_.deelnemers, expected) {
-        result_.deelnemers.reserve(expected, bytes);
+    // Takes from a text of this many bytes.
+    Collector(const DeelnemerLijst& present, std::size_t textSize)
+        : known_(present, result_.deelnemers, textSize / shortestRow) {
+        // Names and addresses are parts of the text: room for all of it
+        // costs only the part that is used.
+        result_.deelnemers.reserve(textSize);
     }
 
     void take(int line, std::string_view fileName, std::string_view fileAddress) {
@@ -188,6 +190,10 @@ private:
     };
     // Enough entries to cover the wait for memory, few enough to stay in the cache.
     static constexpr std::size_t depth = 8;
+    // An address list's rows seldom take fewer bytes, name, address and all:
+    // a table sized for the rows the text can hold so rarely grows, and takes
+    // at most a third of the text's size.
+    static constexpr std::size_t shortestRow = 64;
 
     void offer(int line, const ImportedParticipant& participant) {
         if (waitingCount_ == depth) {
@@ -249,14 +255,14 @@ ParticipantImport takeCsv(std::string_view text, const DeelnemerLijst& present) 
     text.remove_prefix(layout.start);
     CsvRecord record;
     AddressColumnsFinder finder;
-    for (CsvReader reader(text, layout.separator, layout.firstLine); reader.next(record);) {
+    for (CsvReader reader(text, layout.separator, layout.firstLine);
+         !finder.settled() && reader.next(record);) {
         finder.add(record);
     }
     const AddressColumns columns = finder.columns();
-    // Names and addresses are parts of the text: room for all of it costs
-    // only the part that is used.
-    Collector collector(present, finder.recordsWithAt(), text.size());
+    Collector collector(present, text.size());
     bool headerPassed = !columns.header;
+    std::string joinedName;
     for (CsvReader reader(text, layout.separator, layout.firstLine); reader.next(record);) {
         if (isBlank(record)) {
             continue;
@@ -265,13 +271,14 @@ ParticipantImport takeCsv(std::string_view text, const DeelnemerLijst& present) 
             headerPassed = true;
             continue;
         }
-        collector.take(record.line, nameOf(record, columns), addressOf(record, columns));
+        collector.take(record.line, nameOf(record, columns, joinedName),
+                       addressOf(record, columns));
     }
     return std::move(collector).result();
 }
 
 ParticipantImport takeVCards(std::string_view text, const DeelnemerLijst& present) {
-    Collector collector(present, 0, 0);
+    Collector collector(present, text.size());
     readVCards(text, [&](VCardEntry& card) { collector.take(card.line, card.naam, card.email); });
     return std::move(collector).result();
 }
