@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace briefels {
 
@@ -176,29 +177,30 @@ std::size_t openingBracket(std::string_view item) {
     return std::string_view::npos;
 }
 
-// The characters of a plain address: letters, digits and the marks an
-// address may hold outside quotes, without ":" (of "mailto:"), quotes,
+// "jan.smit@x.nl", as most fields hold: letters, digits and the marks an
+// address may hold outside quotes, and one "@" with something on both sides.
+// The whole field is then the address, as the full reading below finds too,
+// at a fraction of its cost. Not plain: ":" (of "mailto:"), quotes,
 // separators, brackets, blanks and anything beyond ASCII.
-constexpr std::array<bool, 256> plainAddressCharacters = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0; c < 256; ++c) {
-        plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   std::string_view(".!#$%&'*+-/=?^_`{|}~").find(char(c)) != std::string_view::npos;
-    }
-    return plain;
-}();
-
-// "jan.smit@x.nl", as most fields hold: plain characters and one "@" with
-// something on both sides. The whole field is then the address, as the full
-// reading below finds too, at a fraction of its cost.
 bool isPlainAddress(std::string_view field) {
-    std::size_t ats = 0;
+    // Per byte: 0 plain, 1 the "@", 2 anything else.
+    static constexpr std::array<std::uint8_t, 256> kinds = [] {
+        std::array<std::uint8_t, 256> kind{};
+        for (int c = 0; c < 256; ++c) {
+            const bool plain =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                std::string_view(".!#$%&'*+-/=?^_`{|}~").find(char(c)) != std::string_view::npos;
+            kind[c] = c == '@' ? 1 : plain ? 0 : 2;
+        }
+        return kind;
+    }();
+    unsigned ats = 0;
     for (const char c : field) {
-        if (c == '@') {
-            ++ats;
-        } else if (!plainAddressCharacters[static_cast<unsigned char>(c)]) {
+        const unsigned kind = kinds[static_cast<unsigned char>(c)];
+        if (kind == 2) {
             return false;
         }
+        ats += kind;
     }
     return ats == 1 && field.front() != '@' && field.back() != '@';
 }

@@ -3,6 +3,9 @@
 #include "text_helpers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace briefels {
@@ -60,14 +63,36 @@ std::pair<char, std::size_t> separatorLine(std::string_view text) {
     return {line[4], next};
 }
 
-} // namespace
-
-CsvReader::CsvReader(std::string_view text, char separator, int firstLine)
-    : text_(text), separator_(separator), line_(firstLine) {
-    for (const char end : {separator, '\n', '\r'}) {
-        fieldEnds_[static_cast<unsigned char>(end)] = true;
+// Where the field from pos ends: at the separator, a line end or the end of
+// the text. Eight bytes at a time, as every field of a long list passes here.
+std::size_t fieldEnd(std::string_view text, std::size_t pos, char separator) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = 0x8080808080808080;
+        // The high bit of each zero byte; a byte above a zero one may be
+        // marked as well, so only the lowest mark counts.
+        const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+        for (; pos + 8 <= size; pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + pos, 8);
+            const std::uint64_t ends = zeroBytes(word ^ separators) |
+                                       zeroBytes(word ^ (ones * '\n')) |
+                                       zeroBytes(word ^ (ones * '\r'));
+            if (ends != 0) {
+                return pos + std::size_t(std::countr_zero(ends)) / 8;
+            }
+        }
     }
+    while (pos < size && data[pos] != separator && data[pos] != '\n' && data[pos] != '\r') {
+        ++pos;
+    }
+    return pos;
 }
+
+} // namespace
 
 bool CsvReader::next(CsvRecord& record) {
     if (pos_ >= text_.size()) {
@@ -103,14 +128,8 @@ void CsvReader::field(std::string& value) {
     }
     // Text after a closing quote, or after a quote never closed, is kept as it stands.
     const std::size_t start = pos_;
-    const char* const data = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t end = pos_;
-    while (end < size && !fieldEnds_[static_cast<unsigned char>(data[end])]) {
-        ++end;
-    }
-    pos_ = end;
-    value.append(text_.substr(start, end - start));
+    pos_ = fieldEnd(text_, pos_, separator_);
+    value.append(text_.substr(start, pos_ - start));
 }
 
 // Reads a quoted field up to its closing quote. Without one, nothing is taken

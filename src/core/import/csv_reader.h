@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,7 +29,8 @@ bool isBlank(const CsvRecord& record);
 // Each byte is looked at a bounded number of times, whatever the text.
 class CsvReader {
 public:
-    CsvReader(std::string_view text, char separator, int firstLine = 1);
+    CsvReader(std::string_view text, char separator, int firstLine = 1)
+        : text_(text), separator_(separator), line_(firstLine) {}
 
     // The next record into the given one, reusing its fields; false at the end.
     bool next(CsvRecord& record);
@@ -42,7 +42,6 @@ private:
 
     std::string_view text_;
     char separator_;
-    std::array<bool, 256> fieldEnds_{}; // the separator and the line ends
     std::size_t pos_ = 0;
     int line_;
 };

@@ -64,15 +64,25 @@ bool c1ControlAt(std::string_view text, std::size_t i) {
 // direction controls go. The text itself when it needs none of that, as most
 // names do; else the cleaned name, written into room.
 std::string_view cleanName(std::string_view text, std::string& room) {
-    bool plain = !text.empty() && text.back() != ' ';
-    char before = ' '; // a blank in front fails like two blanks in a row
+    // Per byte: 0 kept as it is, 1 a blank, 2 a byte that may need cleaning
+    // (a control character, or the first byte of a C1 control or a direction
+    // control). Any 2, a 1 after a 1, at the start or at the end, and the name
+    // needs cleaning.
+    static constexpr std::array<std::uint8_t, 256> kinds = [] {
+        std::array<std::uint8_t, 256> kind{};
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = c == ' ' ? 1 : c < 32 || c == 127 || c == 0xC2 || c == 0xE2 ? 2 : 0;
+        }
+        return kind;
+    }();
+    unsigned before = 1;
+    bool plain = !text.empty();
     for (std::size_t i = 0; i < text.size() && plain; ++i) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        plain =
-            code == ' ' ? before != ' ' : code > 32 && code != 127 && code != 0xC2 && code != 0xE2;
-        before = text[i];
+        const unsigned kind = kinds[static_cast<unsigned char>(text[i])];
+        plain = kind + before < 2;
+        before = kind;
     }
-    if (plain) {
+    if (plain && before == 0) {
         return text;
     }
     room.clear();

@@ -64,6 +64,20 @@ TEST(ReadCsvTest, FindsTheSeparator) {
     }
 }
 
+// Fields are scanned eight bytes at a time: every length around that must
+// end at its own separator or line end, wherever it falls in a word.
+TEST(ReadCsvTest, FieldsEndWhereverTheirEndFalls) {
+    for (std::size_t n = 0; n <= 24; ++n) {
+        const std::string a(n, 'a');
+        const std::string c(n, 'c');
+        const std::string text = a + ",b\n" + c + "\r\n" + c + "\r;" + a + ",\"" + a + "\"" + a;
+        EXPECT_EQ(shown(readCsv(text, ',')),
+                  (std::vector<std::string>{"1: " + a + "|b", "2: " + c, "3: " + c,
+                                            "4: ;" + a + "|" + a + a}))
+            << n;
+    }
+}
+
 // A line of separators costs no more than its own length: the fields past the
 // limit are counted, not kept.
 TEST(ReadCsvTest, KeepsAtMostMaxCsvFieldsOfARecord) {
