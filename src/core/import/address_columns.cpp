@@ -48,8 +48,8 @@ bool isOtherAddressHeader(const std::string& key) {
            });
 }
 
-bool hasAt(const std::string& field) {
-    return field.find('@') != std::string::npos;
+bool hasAt(std::string_view field) {
+    return field.find('@') != std::string_view::npos;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -112,6 +112,13 @@ void AddressColumnsFinder::add(const CsvRecord& record) {
     atCounts_.resize(std::max(atCounts_.size(), record.fields.size()));
     for (std::size_t column = 0; column < record.fields.size(); ++column) {
         atCounts_[column] += hasAt(record.fields[column]) ? 1 : 0;
+    }
+}
+
+void AddressColumnsFinder::countAts(const std::vector<std::string_view>& fields) {
+    atCounts_.resize(std::max(atCounts_.size(), fields.size()));
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        atCounts_[column] += hasAt(fields[column]) ? 1 : 0;
     }
 }
 

@@ -29,6 +29,10 @@ struct AddressColumns {
 class AddressColumnsFinder {
 public:
     void add(const CsvRecord& record);
+    // For a record after the first that is not blank, only its fields' "@"
+    // signs count: its fields as written do as well.
+    void countAts(const std::vector<std::string_view>& fields);
+    bool hasFirst() const { return first_.has_value(); }
     AddressColumns columns() const;
     // True once a header has named the address column: the later records
     // can change nothing then.

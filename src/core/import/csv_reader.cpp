@@ -124,7 +124,7 @@ bool CsvReader::next(CsvRecord& record) {
 void CsvReader::field(std::string& value) {
     value.clear();
     if (pos_ < text_.size() && text_[pos_] == '"') {
-        quoted(value);
+        quoted(&value);
     }
     // Text after a closing quote, or after a quote never closed, is kept as it stands.
     const std::size_t start = pos_;
@@ -136,7 +136,7 @@ void CsvReader::field(std::string& value) {
 // and the quote counts as text. Once a quote found no close, every later quote
 // starts a run of doubled quotes that closes within itself, so the scan to the
 // end happens at most once.
-bool CsvReader::quoted(std::string& value) {
+bool CsvReader::quoted(std::string* value) {
     std::size_t close = pos_ + 1;
     while (true) {
         close = text_.find('"', close);
@@ -150,9 +150,13 @@ bool CsvReader::quoted(std::string& value) {
         break;
     }
     const std::string_view inside = text_.substr(pos_ + 1, close - pos_ - 1);
-    value.reserve(inside.size());
+    if (value != nullptr) {
+        value->reserve(inside.size());
+    }
     for (std::size_t i = 0; i < inside.size(); ++i) {
-        value += inside[i];
+        if (value != nullptr) {
+            *value += inside[i];
+        }
         if (inside[i] == '"') {
             ++i; // the second of a doubled quote
         } else if (inside[i] == '\r' || (inside[i] == '\n' && (i == 0 || inside[i - 1] != '\r'))) {
@@ -160,6 +164,29 @@ bool CsvReader::quoted(std::string& value) {
         }
     }
     pos_ = close + 1;
+    return true;
+}
+
+bool CsvReader::nextAsWritten(std::vector<std::string_view>& fields) {
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    fields.clear();
+    for (std::size_t count = 1;; ++count) {
+        const std::size_t start = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            quoted(nullptr);
+        }
+        pos_ = fieldEnd(text_, pos_, separator_);
+        if (count <= maxCsvFields) {
+            fields.push_back(text_.substr(start, pos_ - start));
+        }
+        if (pos_ >= text_.size() || text_[pos_] != separator_) {
+            break;
+        }
+        ++pos_;
+    }
+    takeLineEnd();
     return true;
 }
 

@@ -265,9 +265,13 @@ ParticipantImport takeCsv(std::string_view text, const DeelnemerLijst& present) 
     text.remove_prefix(layout.start);
     CsvRecord record;
     AddressColumnsFinder finder;
-    for (CsvReader reader(text, layout.separator, layout.firstLine);
-         !finder.settled() && reader.next(record);) {
+    CsvReader firstPass(text, layout.separator, layout.firstLine);
+    while (!finder.hasFirst() && firstPass.next(record)) {
         finder.add(record);
+    }
+    std::vector<std::string_view> written;
+    while (!finder.settled() && firstPass.nextAsWritten(written)) {
+        finder.countAts(written);
     }
     const AddressColumns columns = finder.columns();
     Collector collector(present, text.size());

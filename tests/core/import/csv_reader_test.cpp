@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,23 @@ TEST(ReadCsvTest, FieldsEndWhereverTheirEndFalls) {
                                             "4: ;" + a + "|" + a + a}))
             << n;
     }
+}
+
+// As written: the same records as next() reads, each field with its quotes.
+TEST(ReadCsvTest, GivesFieldsAsWrittenRecordByRecord) {
+    const std::string text = "\"Vries, Anna\",\"Dorp 1\r\nErgens\"\nBert,\"x\"\"y\"z\r\"open,a\n" +
+                             std::string(5000, ',');
+    CsvReader reader(text, ',');
+    std::vector<std::vector<std::string_view>> records;
+    for (std::vector<std::string_view> fields; reader.nextAsWritten(fields);) {
+        records.push_back(fields);
+    }
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0],
+              (std::vector<std::string_view>{"\"Vries, Anna\"", "\"Dorp 1\r\nErgens\""}));
+    EXPECT_EQ(records[1], (std::vector<std::string_view>{"Bert", "\"x\"\"y\"z"}));
+    EXPECT_EQ(records[2], (std::vector<std::string_view>{"\"open", "a"}));
+    EXPECT_EQ(records[3], std::vector<std::string_view>(maxCsvFields));
 }
 
 // A line of separators costs no more than its own length: the fields past the
