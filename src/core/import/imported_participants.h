@@ -54,15 +54,14 @@ public:
     std::size_t size() const { return ends_.size() / 2; }
     bool empty() const { return ends_.empty(); }
     ImportedParticipant operator[](std::size_t index) const;
-    ImportedParticipant back() const { return (*this)[size() - 1]; }
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
 private:
     std::string bytes_; // at most 4 GiB
-    std::vector<std::uint32_t>
-        ends_; // per participant: where the name ends, where the address ends
+    // Per participant: where its name ends and where its address ends.
+    std::vector<std::uint32_t> ends_;
 };
 
 } // namespace briefels
