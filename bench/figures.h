@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace briefels::bench {
@@ -29,6 +30,20 @@ inline double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor seconds, user and system, that this process spends on one call:
+// what a client costs, apart from the server it waits for.
+inline double processorSeconds(const std::function<void()>& work) {
+    const auto used = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return s(usage.ru_utime) + s(usage.ru_stime);
+    };
+    const double before = used();
+    work();
+    return used() - before;
 }
 
 // Runs the work repeatedly, each run timed after its own preparation.

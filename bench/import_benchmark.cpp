@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,11 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t fileSize = 32'000'000;
 
+// One read into a string of the file's size, as the import reads it: a
+// stream copied through a string stream would cost the floor two more copies.
 std::string readAll(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(fs::file_size(file), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    return text;
 }
 
 // The floor: the file read in one go and split at its line ends into lines,
@@ -53,9 +54,10 @@ std::size_t importOnce(const std::string& file) {
     return importParticipants(file, {}).deelnemers.size();
 }
 
-// An ordinary export: name and address, 744,000 rows to the 32 MB.
-std::string ordinaryRows(std::size_t size) {
-    std::string text = "Naam;E-mailadres\r\n";
+// An ordinary export: name and address, 761,904 rows to the 32 MB, under a
+// header or (as a list typed by hand) without one.
+std::string ordinaryRows(std::size_t size, bool header = true) {
+    std::string text = header ? "Naam;E-mailadres\r\n" : "";
     for (int i = 0; text.size() < size; ++i) {
         const std::string n = std::to_string(100000 + i);
         text += "Jansen " + n + ";jansen." + n + "@voorbeeld.nl\r\n";
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
         {"LF only", std::string(fileSize, '\n')},
         {"one quote never closed", "\"" + ordinaryRows(fileSize - 1)},
         {"ordinary rows", ordinaryRows(fileSize)},
+        {"ordinary rows without a header", ordinaryRows(fileSize, false)},
     };
     printHeader("Import of a 32 MB address file (peak memory in MB beside the file's 32)");
     for (const Shape& shape : shapes) {

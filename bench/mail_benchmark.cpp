@@ -1,6 +1,7 @@
 // The sending run of 99 participants against the test SMTP server, beside a bare
 // libcurl loop and Python's smtplib sending the same 99 messages, one session
-// each. Prints the figures.
+// each; then the same run and loop over STARTTLS with a log-in. Prints the
+// figures.
 #include "app_state.h"
 #include "figures.h"
 #include "mail/mime_message.h"
@@ -13,6 +14,7 @@
 #include "smtp_test_server.h"
 #include "user_message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +58,17 @@ std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* 
     return n;
 }
 
+// STARTTLS, the certificate checked against the test's own, and a log-in.
+struct SecureLogIn {
+    std::string trustFile;
+    std::string user;
+    std::string password;
+};
+
 // The floor: each message in a libcurl session of its own, with the options the
-// program sets that matter on a plain local connection.
-void bareLibcurl(int port, const std::vector<Envelope>& messages) {
+// program sets that matter on a local connection.
+void bareLibcurl(int port, const std::vector<Envelope>& messages,
+                 const SecureLogIn* secure = nullptr) {
     const std::string url = "smtp://127.0.0.1:" + std::to_string(port) + "/localhost";
     for (const Envelope& message : messages) {
         CURL* curl = curl_easy_init();
@@ -68,7 +78,13 @@ void bareLibcurl(int port, const std::vector<Envelope>& messages) {
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(secure ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        if (secure) {
+            curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+            curl_easy_setopt(curl, CURLOPT_CAINFO, secure->trustFile.c_str());
+            curl_easy_setopt(curl, CURLOPT_USERNAME, secure->user.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, secure->password.c_str());
+        }
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + message.from + ">").c_str());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -201,6 +217,56 @@ int main(int argc, char** argv) {
     printRow("run, the main window (offscreen) vs bare libcurl", painted, bare);
     printRow("run, a view that paints nothing vs Python smtplib", quiet, python);
     printRow("bare libcurl loop vs Python smtplib", bare, python);
+
+    // The same run and loop over STARTTLS with a log-in, to a server whose
+    // certificate both trust as the tests do.
+    test::SmtpServerOptions secureOptions;
+    secureOptions.tls = test::SmtpServerOptions::Tls::StartTls;
+    secureOptions.auth = true;
+    secureOptions.user = "sint";
+    secureOptions.password = "pepernoot";
+    test::SmtpTestServer secureServer(secureOptions);
+    const SecureLogIn secure{secureServer.limits().trustFile, secureOptions.user,
+                             secureOptions.password};
+    secureServer.configure(state.settings);
+    state.settings.smtpInloggen = true;
+    state.settings.smtpGebruikersNaam = secure.user;
+    state.settings.smtpWachtwoord = secure.password;
+    state.smtpLimits.trustFile = secure.trustFile;
+    // Each batch is timed twice: on the clock, and in this process's own
+    // processor time, which leaves out the server and other load on the machine.
+    struct Timings {
+        Samples wall, processor;
+    };
+    Timings secureQuiet, securePainted, secureBare;
+    const auto secureTimed = [&secureServer](Timings& timings, const std::function<void()>& batch) {
+        double processor = 0;
+        timings.wall.values.push_back(seconds([&] { processor = processorSeconds(batch); }));
+        timings.processor.values.push_back(processor);
+        secureServer.messages();
+    };
+    for (int run = 0; run < runs; ++run) {
+        secureTimed(secureQuiet, [&] { stuurBriefels(state, bericht, noView, mislukt); });
+        secureTimed(securePainted, [&] { stuurBriefels(state, bericht, window, mislukt); });
+        secureTimed(secureBare, [&] { bareLibcurl(secureServer.port(), messages, &secure); });
+    }
+    const std::size_t secureExpected = std::size_t(3 * runs * participants);
+    const auto& secureReceived = secureServer.waitForMessages(secureExpected);
+    if (secureReceived.size() != secureExpected ||
+        std::any_of(
+            secureReceived.begin(), secureReceived.end(),
+            [&](const test::ReceivedMessage& m) { return !m.tls || m.login != secure.user; })) {
+        std::fprintf(stderr, "not every message arrived over TLS after a log-in\n");
+    }
+
+    printHeader("Sending run of 99 messages over STARTTLS with AUTH, one SMTP session each");
+    printRow("run, a view that paints nothing vs bare libcurl", secureQuiet.wall, secureBare.wall);
+    printRow("run, the main window (offscreen) vs bare libcurl", securePainted.wall,
+             secureBare.wall);
+    printRow("processor time, no painting vs bare libcurl", secureQuiet.processor,
+             secureBare.processor);
+    printRow("processor time, the main window vs bare libcurl", securePainted.processor,
+             secureBare.processor);
     fs::remove_all(folder);
     return lastMessage.empty() ? 0 : (std::printf("message shown: %s\n", lastMessage.c_str()), 1);
 }

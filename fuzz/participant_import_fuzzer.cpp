@@ -106,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     AppState state{AppFiles(folder() + "/briefels")};
     std::set<std::pair<std::string, std::string>> seen;
-    for (const ImportedParticipant& deelnemer : result.deelnemers) {
+    for (const ImportedParticipant deelnemer : result.deelnemers) {
         FUZZ_CHECK(!deelnemer.naam.empty() && deelnemer.naam.size() <= maxStoredValueLength);
         FUZZ_CHECK(!holdsControl(deelnemer.naam) && !holdsDirectionControl(deelnemer.naam));
         FUZZ_CHECK(deelnemer.naam.front() != ' ' && deelnemer.naam.back() != ' ');
         checkAddress(deelnemer.email);
         FUZZ_CHECK(seen.emplace(deelnemer.naam, deelnemer.email).second);
-        state.deelnemerLijst.emplace_back(deelnemer.naam, deelnemer.email);
+        state.deelnemerLijst.emplace_back(std::string(deelnemer.naam), std::string(deelnemer.email));
     }
 
     storeParticipants(state);

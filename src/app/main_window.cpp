@@ -270,8 +270,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closed during a run: the run ends after the message on its way, then the program.
-    if (btnStoppen->isVisible()) {
+    // Closed during a run: the run ends after the message on its way, then the
+    // program. The user is asked first; on the way out (SIGTERM) nobody is.
+    if (runInProgress()) {
+        const bool goOn = !quitDuringRun() &&
+                          !askYesNo("Het versturen is nog bezig. Stoppen en afsluiten?", this) &&
+                          !quitDuringRun();
+        if (goOn) {
+            event->ignore();
+            return;
+        }
         stopRequested_ = true;
     }
     if (helpWindow_) {
@@ -344,7 +352,7 @@ void TForm1::btnStuurClick() {
     setMislukt(std::move(mislukt));
     // Who did not get a lot, and why, shows at once; the window can be closed as soon.
     // Queued, so that it opens once the click on the send button is over.
-    if (!mislukt_.empty() && !quitDuringRun()) {
+    if (!mislukt_.empty() && isVisible() && !quitDuringRun()) {
         QTimer::singleShot(0, this, guardedHandler(this, &TForm1::opnieuwExecute));
     }
 }

@@ -462,8 +462,8 @@ void TForm3::btnImportClick() {
         throw Exception("Kan invoerbestand niet lezen");
     }
     if (!result.deelnemers.empty()) {
-        for (ImportedParticipant& deelnemer : result.deelnemers) {
-            state_.werkLijst.emplace_back(std::move(deelnemer.naam), std::move(deelnemer.email));
+        for (const ImportedParticipant deelnemer : result.deelnemers) {
+            state_.werkLijst.emplace_back(std::string(deelnemer.naam), std::string(deelnemer.email));
         }
         fillGrid();
         Grid1->setCurrentCellUnchecked(0, rijAantal + 1);

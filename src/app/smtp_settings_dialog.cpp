@@ -7,6 +7,8 @@
 #include "lookup/lookup_texts.h"
 #include "lookup/mail_providers.h"
 #include "mail/smtp_configuration.h"
+#include "oauth/sign_in_texts.h"
+#include "oauth/stored_sign_in.h"
 #include "progress_label.h"
 #include "system_colours.h"
 #include "text_helpers.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
+#include <QUrl>
 
 namespace briefels {
 
@@ -79,7 +84,10 @@ void setBaseColour(QLineEdit* field, const QColor& colour) {
 
 } // namespace
 
-TForm2::TForm2(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+TForm2::TForm2(AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state), openBrowser_([](const std::string& url) {
+          QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+      }) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("SMTP instellingen"));
     setFixedSize(640, 445);
@@ -158,14 +166,39 @@ void TForm2::createControls() {
     Wachtwoord->setEchoMode(QLineEdit::Password);
     Wachtwoord->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
+    // The third way to log in, below the password's group, where the designed
+    // dialog has nothing; its note takes the place of the password's.
+    InloggenViaProvider =
+        new QCheckBox(QStringLiteral("Inloggen via de website van de p&rovider"), this);
+    InloggenViaProvider->setObjectName(QStringLiteral("InloggenViaProvider"));
+    InloggenViaProvider->setFont(arial());
+    InloggenViaProvider->setToolTip(QStringLiteral(
+        "Inloggen op de eigen website van de provider, zonder wachtwoord in Briefels"));
+    InloggenViaProvider->setGeometry(48, 324, 289, fieldHeight);
+    connect(InloggenViaProvider, &QCheckBox::toggled, this,
+            guardedHandler(this, &TForm2::ViaProviderClick));
+    btnAanmelden = new QPushButton(QStringLiteral("&Inloggen\u2026"), this);
+    btnAanmelden->setObjectName(QStringLiteral("btnAanmelden"));
+    btnAanmelden->setFont(arial());
+    btnAanmelden->setToolTip(QStringLiteral("De inlogpagina van de provider in de browser openen"));
+    btnAanmelden->setGeometry(344, 324, 145, fieldHeight);
+    connect(btnAanmelden, &QPushButton::clicked, this,
+            guardedHandler(this, &TForm2::btnAanmeldenClick));
+    aanmeldStatus = addNote(this, QStringLiteral("aanmeldStatus"), QRect(48, 380, 584, 62));
+    connect(Antwoord, &QLineEdit::textChanged, this,
+            [this] { runGuarded([this] { showSignIn(); }); });
+    connect(Server, &QLineEdit::textChanged, this,
+            [this] { runGuarded([this] { showSignIn(); }); });
+
     // Between Test and OK, where the designed dialog has nothing.
     progressLabel_ = new ProgressLabel(*this);
     progressLabel_->setFont(arial());
     progressLabel_->setGeometry(144, 352, 120, buttonHeight);
 
     // The log-in fields come last, after OK.
-    const std::array<QWidget*, 10> tabOrder{Server,  Poort, Antwoord,     btnZoeken, Inloggen,
-                                            btnTest, btnOk, btnAnnuleren, Gebruiker, Wachtwoord};
+    const std::array<QWidget*, 12> tabOrder{
+        Server,       Poort,   Antwoord, btnZoeken,    Inloggen,  InloggenViaProvider,
+        btnAanmelden, btnTest, btnOk,    btnAnnuleren, Gebruiker, Wachtwoord};
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -197,7 +230,9 @@ bool TForm2::hasChanges() const {
            textOf(Poort) != IntToStr(settings.smtpPoort) ||
            textOf(Antwoord) != settings.smtpAntwoordadres || inloggen != settings.smtpInloggen ||
            (inloggen && (textOf(Gebruiker) != settings.smtpGebruikersNaam ||
-                         textOf(Wachtwoord) != settings.smtpWachtwoord));
+                         textOf(Wachtwoord) != settings.smtpWachtwoord)) ||
+           InloggenViaProvider->isChecked() != settings.smtpInloggenViaProvider ||
+           (InloggenViaProvider->isChecked() && freshSignIn_ && freshSignIn_->signedIn());
 }
 
 void TForm2::done(int result) {
@@ -251,24 +286,120 @@ void TForm2::FormActivate() {
     Antwoord->setText(qText(settings.smtpAntwoordadres));
     Inloggen->setChecked(settings.smtpInloggen); // runs InloggenClick when the state changes
     setLoginGroup(Inloggen->isChecked());
+    InloggenViaProvider->setChecked(settings.smtpInloggenViaProvider);
+    showSignIn();
     zoekUitslag->clear();
     showLoginAdvice();
     wachtwoordPlek->setText(qText(passwordPlaceText(settings.wachtwoordPlek)));
     Server->setFocus();
 }
 
-// The password stays in the settings only, not in a hidden dialog.
+// The password stays in the settings only, not in a hidden dialog; a sign-in
+// not confirmed with OK is gone, and so is a browser step still waiting.
 void TForm2::FormClose() {
     Wachtwoord->clear();
+    freshSignIn_.reset();
+    if (signIn_) {
+        signIn_->cancel();
+    }
 }
 
+// One way to log in at a time.
 void TForm2::InloggenClick() {
+    if (Inloggen->isChecked()) {
+        InloggenViaProvider->setChecked(false);
+    }
     setLoginGroup(Inloggen->isChecked());
 }
 
+void TForm2::ViaProviderClick() {
+    if (InloggenViaProvider->isChecked()) {
+        Inloggen->setChecked(false);
+    }
+    showSignIn();
+}
+
+OAuthProvider TForm2::signInProviderOfFields() const {
+    return signInProvider(state_.oauthProviders, {}, Trim(textOf(Server)));
+}
+
+void TForm2::showSignIn(const std::string& failure) {
+    const bool chosen = InloggenViaProvider->isChecked();
+    wachtwoordPlek->setVisible(!chosen);
+    aanmeldStatus->setVisible(chosen);
+    if (signIn_) {
+        return; // the waiting text stays until the browser step ends
+    }
+    const OAuthProvider provider = signInProviderOfFields();
+    const std::string account = Trim(textOf(Antwoord));
+    btnAanmelden->setText(QStringLiteral("&Inloggen\u2026"));
+    btnAanmelden->setEnabled(chosen && provider.registered() && !account.empty());
+    if (!chosen) {
+        aanmeldStatus->clear();
+        return;
+    }
+    OAuthLogIn* const signIn = provider.registered() ? signInOfFields(false) : nullptr;
+    const std::string state =
+        signInStateText(provider, account, signIn != nullptr && signIn->signedIn());
+    aanmeldStatus->setText(qText(failure.empty() ? state : failure + "\n" + state));
+}
+
+OAuthLogIn* TForm2::signInOfFields(bool make) {
+    const OAuthProvider provider = signInProviderOfFields();
+    const std::string user = Trim(textOf(Antwoord));
+    const std::string account = oauthAccount(provider.id, user);
+    if (freshSignIn_ &&
+        oauthAccount(freshSignIn_->provider().id, freshSignIn_->user()) == account) {
+        return freshSignIn_.get();
+    }
+    if (oauthAccount(state_.settings) == account) {
+        return storedOAuthLogIn(state_);
+    }
+    if (!make) {
+        return nullptr;
+    }
+    // Not signed in yet: sending says so.
+    freshSignIn_ =
+        std::make_unique<OAuthLogIn>(provider, user, std::make_unique<MemoryTokenStore>());
+    return freshSignIn_.get();
+}
+
+// The provider's page opens in the browser; the dialog stays usable, and the
+// same button stops the waiting.
+void TForm2::btnAanmeldenClick() {
+    if (signIn_) {
+        signIn_->cancel();
+        return;
+    }
+    const OAuthProvider provider = signInProviderOfFields();
+    const std::string user = Trim(textOf(Antwoord));
+    signIn_ = std::make_unique<OAuthSignIn>(provider);
+    btnAanmelden->setText(QStringLiteral("Inloggen a&fbreken"));
+    aanmeldStatus->setText(qText(signInWaitingText(provider)));
+    // The account is the one the page was opened for, whatever is typed meanwhile.
+    signIn_->start(user, openBrowser_, [this, provider, user](const OAuthResult& result) {
+        runGuarded([&] { signInEnded(provider, user, result); });
+    });
+}
+
+void TForm2::signInEnded(const OAuthProvider& provider, const std::string& user,
+                         const OAuthResult& result) {
+    // The flow is still on the stack that reports its end: it goes afterwards.
+    const std::shared_ptr<OAuthSignIn> ended(std::move(signIn_));
+    QTimer::singleShot(0, this, [ended] {});
+    if (result.ok()) {
+        freshSignIn_ =
+            std::make_unique<OAuthLogIn>(provider, user, std::make_unique<MemoryTokenStore>());
+        freshSignIn_->keep(result.tokens);
+    }
+    showSignIn(result.text);
+}
+
 void TForm2::btnOkClick() {
+    const std::string accountBefore = oauthAccount(state_.settings);
     putSmtpFields(fields(), state_.settings);
     storeSmtpSettings(state_);
+    keepSignIn(state_, accountBefore, std::move(freshSignIn_));
 }
 
 void TForm2::showLoginAdvice() {
@@ -289,9 +420,17 @@ void TForm2::btnZoekenClick() {
     }
     Server->setText(qText(found->server));
     Poort->setText(qText(IntToStr(found->port)));
-    // Without a sign-in choice, a provider that takes no password keeps the choice made.
+    // The sign-in where this copy can sign in there, or where nothing else
+    // works (the note then says why not); else the (app) password.
+    const bool signIn =
+        found->login == LoginKind::OAuth2 &&
+        (signInProvider(state_.oauthProviders, found->oauthProvider, found->server).registered() ||
+         !takesPassword(*found));
     if (found->login == LoginKind::None) {
         Inloggen->setChecked(false);
+        InloggenViaProvider->setChecked(false);
+    } else if (signIn) {
+        InloggenViaProvider->setChecked(true);
     } else if (takesPassword(*found)) {
         Inloggen->setChecked(true);
     }
@@ -305,11 +444,22 @@ SmtpTestFields TForm2::fields() const {
         .inloggen = Inloggen->isChecked(),
         .gebruiker = textOf(Gebruiker),
         .wachtwoord = WipedText(textOf(Wachtwoord)),
+        .viaProvider = InloggenViaProvider->isChecked(),
+        .provider = signInProviderOfFields().id,
     };
 }
 
 void TForm2::btnTestClick() {
-    sendSmtpTestMessage(state_.files, state_.smtpLimits, fields(), Bericht, *this);
+    const SmtpTestFields typed = fields();
+    // A sign-in the provider refused is gone: the note says so, however the test ends.
+    struct ShowSignInAtEnd {
+        TForm2& dialog;
+        ~ShowSignInAtEnd() {
+            runGuarded([this] { dialog.showSignIn(); });
+        }
+    } const showSignInAtEnd{*this};
+    sendSmtpTestMessage(state_.files, state_.smtpLimits, typed,
+                        typed.viaProvider ? signInOfFields(true) : nullptr, Bericht, *this);
 }
 
 } // namespace briefels

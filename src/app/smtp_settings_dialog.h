@@ -3,6 +3,10 @@
 #include "lookup/settings_lookup.h"
 #include "mail/mail_message.h"
 #include "mailing/smtp_test_mailing.h"
+#include "oauth/oauth_log_in.h"
+#include "oauth/oauth_session.h"
+
+#include <memory>
 
 #include <QDialog>
 
@@ -37,6 +41,8 @@ public:
 
     // Where "Instellingen zoeken" asks beyond the table of providers.
     void setLookupServices(LookupServices services) { lookupServices_ = std::move(services); }
+    // What opens the provider's sign-in page: the system's browser, or a test's.
+    void setBrowser(OAuthSignIn::OpenBrowser browser) { openBrowser_ = std::move(browser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +65,19 @@ private:
     void btnTestClick();
     void btnZoekenClick();
     void showLoginAdvice();
+    void ViaProviderClick();
+    void btnAanmeldenClick();
+    void signInEnded(const OAuthProvider& provider, const std::string& user,
+                     const OAuthResult& result);
+    // The provider choice's note and button, after any change of the fields;
+    // failure is what the last sign-in said, if it failed.
+    void showSignIn(const std::string& failure = {});
+    // The provider to sign in at for the server as typed.
+    OAuthProvider signInProviderOfFields() const;
+    // The sign-in for the account of the fields: this dialog's own, or the
+    // stored one for the same account; else a new one without tokens when
+    // make is set (Test then says to sign in), or none.
+    OAuthLogIn* signInOfFields(bool make);
     // The fields as typed, for OK and Test alike.
     SmtpTestFields fields() const;
 
@@ -79,8 +98,14 @@ private:
     QLabel* zoekUitslag;
     QLabel* inlogAdvies;
     QLabel* wachtwoordPlek;
+    QCheckBox* InloggenViaProvider;
+    QPushButton* btnAanmelden;
+    QLabel* aanmeldStatus;
     MailMessage Bericht;
     LookupServices lookupServices_;
+    OAuthSignIn::OpenBrowser openBrowser_;
+    std::unique_ptr<OAuthSignIn> signIn_;     // while the browser step runs
+    std::unique_ptr<OAuthLogIn> freshSignIn_; // made in this dialog, stored on OK
 };
 
 } // namespace briefels

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -73,7 +73,8 @@ bool reachesStopButton(const QObject& receiver, const QEvent& event) {
 
 class UserInputDropper final : public QObject {
 public:
-    explicit UserInputDropper(bool stopAllowed) : stopAllowed_(stopAllowed) {}
+    explicit UserInputDropper(bool stopAllowed)
+        : stopAllowed_(stopAllowed), modalBefore_(QApplication::activeModalWidget()) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -85,6 +86,11 @@ protected:
         if (stopAllowed_ && event->type() == QEvent::Close) {
             return false;
         }
+        // A question that the run asks while it waits, such as whether to
+        // stop and quit, takes its answer; Escape there answers it.
+        if (stopAllowed_ && inQuestionOfTheRun(*watched)) {
+            return false;
+        }
         if (stopAllowed_ && isEscape(*event)) {
             clickRunStopButton();
             return true;
@@ -93,7 +99,32 @@ protected:
     }
 
 private:
+    bool inQuestionOfTheRun(const QObject& receiver) const {
+        const QWidget* question = QApplication::activeModalWidget();
+        if (question == nullptr || question == modalBefore_) {
+            return false;
+        }
+        if (const auto* widget = qobject_cast<const QWidget*>(&receiver)) {
+            return widget->window() == question;
+        }
+        return &receiver == question->windowHandle();
+    }
+
     bool stopAllowed_;
+    // The dialog that started the run, whose input waits like the rest.
+    QPointer<QWidget> modalBefore_;
+};
+
+// Notes the program's quit before the windows are asked to close, so that
+// they end the run without asking.
+class QuitWatcher final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Quit) {
+            quitRequested = true;
+        }
+        return false;
+    }
 };
 
 void dropPendingUserInput() {
@@ -129,8 +160,9 @@ void runOnWorkerThread(const std::function<void()>& work) {
     dropPendingUserInput();
 }
 
-RunStopButton::RunStopButton(QAbstractButton& button) {
+RunStopButton::RunStopButton(QAbstractButton& button) : quitWatcher_(new QuitWatcher) {
     quitRequested = false; // a run of its own
+    QCoreApplication::instance()->installEventFilter(quitWatcher_.get());
     stopButton() = &button;
     button.setEnabled(true);
     button.show();
@@ -154,6 +186,10 @@ RunStopButton::~RunStopButton() {
 
 bool quitDuringRun() {
     return quitRequested;
+}
+
+bool runInProgress() {
+    return stopButton() != nullptr;
 }
 
 bool clickRunStopButton() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
+class QObject;
 
 namespace briefels {
 
@@ -11,19 +13,24 @@ namespace briefels {
 // and answers the window manager, but leaves the user's input alone; what the
 // user did during the call is dropped when it ends, so that nothing acts in
 // the middle of a run, nor afterwards on controls that were off when used.
-// The one exception is the run's stop button, while there is one.
+// The exceptions are the run's stop button, while there is one, and a question
+// that opens while the call runs.
 // Returns once the work is done, also when the program is asked to quit.
 void runOnWorkerThread(const std::function<void()>& work);
 
 // The button that stops a run, shown and taking input for as long as this
 // object lives: a click on it, or Escape in any window, clicks it while the
-// run waits on the network. One at a time.
+// run waits on the network. It also notes the program's quit, so that a window
+// closed on the way out ends the run without asking. One at a time.
 class RunStopButton final {
 public:
     explicit RunStopButton(QAbstractButton& button);
     ~RunStopButton();
     RunStopButton(const RunStopButton&) = delete;
     RunStopButton& operator=(const RunStopButton&) = delete;
+
+private:
+    std::unique_ptr<QObject> quitWatcher_;
 };
 
 // The stop button of the run in progress, clicked as Escape would; false
@@ -33,5 +40,8 @@ bool clickRunStopButton();
 // Whether the program was asked to quit while a call ran (the desktop
 // session ends, SIGTERM): the run then ends after its session in progress.
 bool quitDuringRun();
+
+// Whether a run with a stop button is in progress.
+bool runInProgress();
 
 } // namespace briefels

@@ -5,10 +5,14 @@
 #include "files/app_files.h"
 #include "files/settings.h"
 #include "mail/smtp_transport.h"
+#include "oauth/oauth_log_in.h"
+#include "oauth/oauth_provider.h"
 #include "participant.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace briefels {
 
@@ -27,6 +31,10 @@ struct AppState {
     UitsluitingLijst uitsluitingen; // couples who must not draw each other
     Settings settings;
     SmtpLimits smtpLimits; // the program's; tests shorten them and trust their own server
+    // The providers to sign in at, with this copy's registrations; tests put their own.
+    std::vector<OAuthProvider> oauthProviders = builtInOAuthProviders();
+    // The stored sign-in, made at its first use (oauth/stored_sign_in.*).
+    mutable std::unique_ptr<OAuthLogIn> oauthLogIn;
     std::size_t briefelsVerstuurd = 0; // lot messages of the current draw that went out
 
     RandomGenerator random;

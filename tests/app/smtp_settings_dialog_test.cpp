@@ -1,6 +1,9 @@
+#include "browser_sign_in.h"
 #include "dark_theme.h"
 #include "files/settings.h"
 #include "log_entries.h"
+#include "oauth/token_store.h"
+#include "oauth_test_server.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
@@ -172,6 +176,12 @@ TEST_F(SmtpSettingsDialogTest, ControlsHaveTheirTextsHintsPlacesAndFonts) {
         {"Gebruiker", "", "Loginnaam op de server", true, 152, 32, 337, true},
         {"Label5", "&Wachtwoord:", "", true, 16, 88, 0, true},
         {"Wachtwoord", "", "Wachtwoord voor de server", true, 152, 88, 337, true},
+        {"InloggenViaProvider", "Inloggen via de website van de p&rovider",
+         "Inloggen op de eigen website van de provider, zonder wachtwoord in Briefels", false, 48,
+         324, 289, true},
+        {"btnAanmelden", "&Inloggen\u2026", "De inlogpagina van de provider in de browser openen",
+         false, 344, 324, 145, true},
+        {"aanmeldStatus", "", "", false, 48, 380, 584, true},
     };
     withDialog([&](Form& form) {
         EXPECT_EQ(form.dialog.windowTitle(), QStringLiteral("SMTP instellingen"));
@@ -206,12 +216,14 @@ TEST_F(SmtpSettingsDialogTest, TabRunsThroughTheLogInFieldsLast) {
     withDialog([&](Form& form) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
         std::vector<std::string> order;
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 12; ++i) {
             order.push_back(QApplication::focusWidget()->objectName().toStdString());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen", "btnTest",
-                                "btnOk", "btnAnnuleren", "Gebruiker", "Wachtwoord", "Server"}));
+        // The sign-in button is off while the password is the way to log in.
+        EXPECT_EQ(order, (Texts{"Server", "Poort", "Antwoord", "btnZoeken", "Inloggen",
+                                "InloggenViaProvider", "btnTest", "btnOk", "btnAnnuleren",
+                                "Gebruiker", "Wachtwoord", "Server"}));
         form.cancel();
     });
 }
@@ -405,12 +417,12 @@ TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) 
         EXPECT_TRUE(form.Inloggen.isChecked());
         EXPECT_EQ(outcome.text().toStdString(), "Ingevuld uit de lijst van bekende providers.");
 
-        // Outlook.com takes no password: the log-in choice stays as it was.
-        form.clickInloggen();
+        // Outlook.com takes no password: the sign-in at its website.
         Form::type(form.Antwoord, "sint@hotmail.com");
         QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
         EXPECT_EQ(Form::text(form.Server), "smtp-mail.outlook.com");
         EXPECT_FALSE(form.Inloggen.isChecked());
+        EXPECT_TRUE(child<QCheckBox>(form.dialog, "InloggenViaProvider").isChecked());
         EXPECT_EQ(advice.text().toStdString(),
                   "Outlook.com neemt geen wachtwoord aan: inloggen via de website van de provider");
         form.cancel();
@@ -757,6 +769,223 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
                             {MessageKind::Error, "Unable to write to " + settingsFile + "."}}));
     EXPECT_EQ(settings().smtpServernaam, "smtp.example.org");
     EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
+}
+
+// The third way to log in, as the user goes: the provider's page in the
+// browser, Test and the lots over XOAUTH2, and OK storing the choice, the
+// provider and the refresh token, which never shows in the clear.
+TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheLots) {
+    test::OAuthTestServer provider; // its tokens are sint@example.org's
+    Options options;
+    options.tls = Options::Tls::StartTls;
+    options.auth = true;
+    options.mechanisms = "XOAUTH2";
+    options.introspectionUrl = provider.introspectionUrl();
+    test::SmtpTestServer server(options);
+    start(storedSmtp + "[Deelnemers]\nAantal=3\nNaam0=A\nEmail0=a@example.org\n"
+                       "Naam1=B\nEmail1=b@example.org\nNaam2=C\nEmail2=c@example.org\n",
+          server.limits());
+    test::writeFile(program->state.files.templateFile(), "Dag {naam}, jij trekt {briefel}.");
+    OAuthProvider registered = provider.provider();
+    registered.smtpHosts = {"127.0.0.1"};
+    program->state.oauthProviders = {registered};
+    test::TestBrowser browser;
+    const std::string signedIn = "Ingelogd bij Testprovider als sint@example.org.";
+
+    withDialog([&](Form& form) {
+        dialog().setBrowser([&](const std::string& url) { browser.open(url); });
+        auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+        auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
+        auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
+        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.clickInloggen();
+        QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
+        EXPECT_FALSE(form.Inloggen.isChecked()); // one way at a time
+        EXPECT_FALSE(form.GroupBox1.isEnabled());
+        EXPECT_EQ(note.text().toStdString(),
+                  "Nog niet ingelogd. Kies Inloggen\u2026 en log op de website van Testprovider "
+                  "in als sint@example.org.");
+
+        form.clickTest(); // not signed in yet: the box says what to do
+        ASSERT_EQ(program->messages.entries(),
+                  (std::vector<Entry>{
+                      {MessageKind::Message, "Fout bij verzenden bericht naar sint@example.org"},
+                      {MessageKind::Error,
+                       "Opnieuw inloggen via de website van de provider is nodig."}}));
+        EXPECT_NE(program->messages.entries().front().details.find(
+                      "\nMelding: Log eerst in via de website van Testprovider (Instellingen > "
+                      "SMTP)"),
+                  std::string::npos);
+        program->messages.clear();
+
+        QTest::mouseClick(&signIn, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note.text().toStdString() == signedIn; }, 20000))
+            << note.text().toStdString();
+        EXPECT_NE(browser.opened.find("&login_hint=sint@example.org&"), std::string::npos);
+        EXPECT_EQ(signIn.text(), QStringLiteral("&Inloggen\u2026"));
+
+        form.clickTest();
+        EXPECT_EQ(program->messages.texts(),
+                  Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
+        form.clickOk();
+    });
+    EXPECT_EQ(server.waitForMessages(1).front().login, "sint@example.org");
+    EXPECT_TRUE(server.waitForEvent("LOGIN ok XOAUTH2"));
+    EXPECT_TRUE(settings().smtpInloggenViaProvider);
+    EXPECT_EQ(settings().smtpProvider, "test");
+    const std::string file = settingsFile();
+    EXPECT_NE(file.find("\nInloggenViaProvider=1\nProvider=test\n"), std::string::npos);
+    // No keyring in this test: the token is scrambled in the file, as a password is.
+    const WipedText refreshToken = SettingsTokenStore(program->state.files.settingsFile()).load();
+    ASSERT_TRUE(refreshToken.text().starts_with("rt")) << refreshToken.text();
+    EXPECT_EQ(file.find(refreshToken.text()), std::string::npos);
+
+    // An hour later: the run refreshes the expired token once and keeps the new one.
+    provider.command("expire");
+    program->messages.clear();
+    program->state.drawSeed = [] { return 0u; };
+    QTest::mouseClick(&program->button("btnTrek"), Qt::LeftButton);
+    QTest::mouseClick(&program->button("btnStuur"), Qt::LeftButton);
+    const auto& received = server.waitForMessages(4);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[1].bodyLines, Texts{"Dag A, jij trekt B."});
+    EXPECT_EQ(received[3].login, "sint@example.org");
+    EXPECT_EQ(provider.count("TOKEN refresh ok"), 1u);
+    EXPECT_EQ(logTexts().back(), "GOED: Verzenden naar C <c@example.org>");
+    EXPECT_EQ(test::readFile(program->state.files.logFile()).find(refreshToken.text()),
+              std::string::npos);
+
+    withDialog([&](Form& form) {
+        EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), signedIn);
+        form.cancel();
+    });
+}
+
+// Gmail takes both: the sign-in where this copy is registered with Google,
+// else an app password.
+TEST_F(SmtpSettingsDialogTest, SearchingChoosesTheSignInWhereThisCopyIsRegistered) {
+    start(storedSmtp);
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        OAuthProvider google = *findOAuthProvider(builtInOAuthProviders(), "google");
+        google.clientId = registered ? "123.apps.googleusercontent.com" : "";
+        program->state.oauthProviders = {google};
+        withDialog([&](Form& form) {
+            Form::type(form.Antwoord, "sint@gmail.com");
+            QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+            EXPECT_EQ(Form::text(form.Server), "smtp.gmail.com");
+            EXPECT_EQ(child<QCheckBox>(form.dialog, "InloggenViaProvider").isChecked(), registered);
+            EXPECT_EQ(form.Inloggen.isChecked(), !registered);
+            form.cancel();
+        });
+    }
+}
+
+// Whether the sign-in's loopback listener, named in the page's redirect, still takes connections.
+bool listenerOpen(const std::string& signInPage) {
+    const std::string redirect = "redirect_uri=http://127.0.0.1:";
+    const std::size_t at = signInPage.find(redirect);
+    if (at == std::string::npos) {
+        throw std::logic_error("no loopback redirect in " + signInPage);
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"),
+                         quint16(std::stoi(signInPage.substr(at + redirect.size()))));
+    return socket.waitForConnected(2000);
+}
+
+// A browser step that never ends: the same button stops the waiting, and
+// closing the dialog while it waits stops it too; the listener closes.
+TEST_F(SmtpSettingsDialogTest, TheSignInThatNeverEndsIsStoppedByTheButtonOrByClosing) {
+    test::OAuthTestServer provider;
+    provider.command("browser never");
+    start(storedSmtp);
+    OAuthProvider registered = provider.provider();
+    registered.smtpHosts = {"127.0.0.1"};
+    program->state.oauthProviders = {registered};
+    test::TestBrowser browser;
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closed" : "stopped");
+        withDialog([&](Form& form) {
+            dialog().setBrowser([&](const std::string& url) { browser.open(url); });
+            auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+            auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
+            auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
+            form.fill("127.0.0.1", "587", "sint@example.org");
+            QTest::mouseClick(&viaProvider, Qt::LeftButton, {},
+                              QPoint(6, viaProvider.height() / 2));
+            QTest::mouseClick(&signIn, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.page.empty(); }, 10000));
+            EXPECT_EQ(signIn.text(), QStringLiteral("Inloggen a&fbreken"));
+            EXPECT_EQ(note.text().toStdString(),
+                      "Log in op de website van Testprovider die in uw browser is geopend. "
+                      "Briefels wacht hoogstens 5 minuten.");
+            EXPECT_TRUE(listenerOpen(browser.opened));
+            if (byClosing) {
+                form.cancel();
+                return;
+            }
+            QTest::mouseClick(&signIn, Qt::LeftButton);
+            EXPECT_EQ(note.text().toStdString(),
+                      "Inloggen bij Testprovider is afgebroken\nNog niet ingelogd. Kies "
+                      "Inloggen\u2026 en log op de website van Testprovider in als "
+                      "sint@example.org.");
+            EXPECT_EQ(signIn.text(), QStringLiteral("&Inloggen\u2026"));
+            EXPECT_TRUE(signIn.isEnabled());
+            form.cancel();
+        });
+        EXPECT_FALSE(listenerOpen(browser.opened));
+        browser.page.clear();
+    }
+    EXPECT_EQ(provider.count("AUTHORIZE never"), 2u);
+    EXPECT_EQ(provider.count("TOKEN code ok"), 0u);
+    EXPECT_FALSE(settings().smtpInloggenViaProvider);
+}
+
+TEST_F(SmtpSettingsDialogTest, TheProviderChoiceSaysWhenThisCopyCannotSignInThere) {
+    start(storedSmtp);
+    OAuthProvider unregistered = *findOAuthProvider(builtInOAuthProviders(), "microsoft");
+    unregistered.clientId.clear();
+    OAuthProvider registered = *findOAuthProvider(builtInOAuthProviders(), "google");
+    registered.clientId = "123.apps.googleusercontent.com";
+    program->state.oauthProviders = {unregistered, registered};
+    struct Case {
+        const char* server;
+        const char* address;
+        std::string note;
+        bool signInOffered;
+    };
+    const Case cases[] = {
+        {"smtp-mail.outlook.com", "sint@outlook.com",
+         "Deze versie van Briefels is niet bij Microsoft geregistreerd en kan daarom niet via de "
+         "website van Microsoft inloggen. Waar de provider een app-wachtwoord toestaat, kies dan "
+         "\"Gebruikersnaam en wachtwoord\" met een app-wachtwoord (zie Help).",
+         false},
+        {"smtp.example.net", "sint@example.net",
+         "Deze versie van Briefels is niet bij smtp.example.net geregistreerd en kan daarom niet "
+         "via de website van smtp.example.net inloggen. Waar de provider een app-wachtwoord "
+         "toestaat, kies dan \"Gebruikersnaam en wachtwoord\" met een app-wachtwoord (zie Help).",
+         false},
+        {"smtp.gmail.com", "",
+         "Vul eerst uw e-mailadres bij Google in als Antwoordadres: met dat adres logt u in.",
+         false},
+        {"smtp.gmail.com", "sint@gmail.com",
+         "Nog niet ingelogd. Kies Inloggen\u2026 en log op de website van Google in als "
+         "sint@gmail.com.",
+         true},
+    };
+    withDialog([&](Form& form) {
+        auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+        QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.server);
+            form.fill(c.server, "587", c.address);
+            EXPECT_EQ(child<QLabel>(form.dialog, "aanmeldStatus").text().toStdString(), c.note);
+            EXPECT_EQ(child<QPushButton>(form.dialog, "btnAanmelden").isEnabled(), c.signInOffered);
+        }
+        EXPECT_FALSE(child<QLabel>(form.dialog, "wachtwoordPlek").isVisible());
+        form.cancel();
+    });
 }
 
 } // namespace

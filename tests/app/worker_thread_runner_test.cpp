@@ -4,19 +4,30 @@
 #include "paint_counter.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
+#include "stalled_port.h"
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -32,6 +43,64 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+
+// A server on 127.0.0.1 that keeps the client two seconds in the connection
+// and then drops it, on a thread of its own: in the TCP handshake (a full
+// queue, then no listener: refused) or after it (accepted, then closed
+// before the greeting).
+class DroppingServer final {
+public:
+    enum class Holds { Handshake, Greeting };
+
+    explicit DroppingServer(Holds holds) {
+        if (holds == Holds::Handshake) {
+            stalled_.emplace();
+            port_ = stalled_->port();
+        } else {
+            listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::listen(listener_, 1) != 0 ||
+                ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+                throw std::runtime_error("cannot listen on 127.0.0.1");
+            }
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~DroppingServer() {
+        thread_.join();
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+    }
+
+    DroppingServer(const DroppingServer&) = delete;
+    DroppingServer& operator=(const DroppingServer&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        const bool asked = listener_ >= 0 && ::poll(&waiting, 1, 15000) == 1;
+        const int client = asked ? ::accept(listener_, nullptr, nullptr) : -1;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (client >= 0) {
+            ::close(client);
+        }
+        stalled_.reset();
+    }
+
+    std::optional<test::StalledPort> stalled_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 // The program as main() sets it up: every blocking call on a worker thread.
 // Each call gets an action that runs in the window's event loop while the
@@ -99,9 +168,9 @@ protected:
     }
 
     // Input as the window system hands it over: queued, not delivered at once.
-    void queueClick(QWidget& widget) {
-        QWindow* window = program.window().windowHandle();
-        const QPointF local = widget.mapTo(&program.window(), widget.rect().center());
+    static void queueClick(QWidget& widget) {
+        QWindow* window = widget.window()->windowHandle();
+        const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
         const QPointF global = widget.mapToGlobal(widget.rect().center());
         QWindowSystemInterface::handleMouseEvent<Delivery>(
             window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
@@ -110,7 +179,11 @@ protected:
     }
 
     void queueKey(int key, Qt::KeyboardModifiers modifiers) {
-        QWindow* window = program.window().windowHandle();
+        queueKey(program.window(), key, modifiers);
+    }
+
+    static void queueKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
+        QWindow* window = target.window()->windowHandle();
         QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, modifiers);
         QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key,
                                                          modifiers);
@@ -174,6 +247,50 @@ TEST_F(WorkerThreadRunnerTest, TheListRepaintsWhileASessionWaitsOnASilentServer)
                      "FOUT: Verzenden naar C <c@example.org> - De server is niet bereikbaar"}));
     EXPECT_EQ(program.dialogs.shown(), std::vector<std::string>{"ResendDialog"});
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
+}
+
+// A server that holds the connection two seconds and then drops it, in the
+// TCP handshake or before its greeting: all that time the window thread goes
+// on (its timer fires, the list paints), and the run ends with the reason.
+TEST_F(WorkerThreadRunnerTest, TheWindowPaintsWhileTheConnectionWaitsOnADroppingServer) {
+    struct Case {
+        const char* what;
+        DroppingServer::Holds holds;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"handshake", DroppingServer::Holds::Handshake, "De server is niet bereikbaar"},
+        {"greeting", DroppingServer::Holds::Greeting, "De server heeft de verbinding verbroken"},
+    };
+    bool started = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DroppingServer server(c.holds);
+        if (!started) {
+            startAndDraw(server.port());
+            started = true;
+        } else {
+            program.state.settings.smtpPoort = server.port();
+            QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton);
+        }
+        std::filesystem::remove(program.state.files.logFile());
+        program.messages.answer = [](const std::string&) { return false; }; // stop after A
+        program.dialogs.expect([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+        QWidget& viewport = *program.listView().viewport();
+        const test::PaintCounter paints(viewport, [this] { return working.load(); });
+        int ticks = 0; // of a 5 ms timer on the window thread, while A's session waits
+        duringCall = [&] {
+            ++ticks;
+            viewport.update();
+        };
+        send(program);
+        duringCall = nullptr;
+
+        // A frozen window thread would see a tick or two in the two seconds.
+        EXPECT_GT(ticks, 50);
+        EXPECT_GT(paints.count(), 0);
+        EXPECT_EQ(log(), Lines{"FOUT: Verzenden naar A <a@example.org> - " + c.reason});
+    }
 }
 
 TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
@@ -291,6 +408,68 @@ TEST_F(WorkerThreadRunnerTest, StoppenOrEscapeEndsTheRunAfterTheSessionInProgres
         EXPECT_TRUE(program.button("btnTrek").isEnabled());
     }
     EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"ResendDialog", "ResendDialog"}));
+}
+
+// The close box during a run asks first. Nee (or Escape, which is Nee there
+// and not Stoppen) lets the run go on; Ja ends it after the session on its
+// way, logged, and then the program.
+TEST_F(WorkerThreadRunnerTest, ClosingTheWindowDuringARunAsksWhetherToStopAndQuit) {
+    struct Case {
+        const char* answer;
+        std::function<void(QWidget& box)> give;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"Nee", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnNee")); }, false},
+        {"Escape", [](QWidget& box) { queueKey(box, Qt::Key_Escape, Qt::NoModifier); }, false},
+        {"Ja", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnJa")); }, true},
+    };
+    test::SmtpServerOptions slow;
+    slow.greetingDelaySeconds = 0.5; // the close comes while A's session waits
+    test::SmtpTestServer server(slow);
+    startAndDraw(server.port());
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (!program.button("btnStuur").isEnabled()) {
+            QTest::mouseClick(&program.button("btnTrek"), Qt::LeftButton); // asked, and Ja
+        }
+        std::filesystem::remove(program.state.files.logFile());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+        duringCall = [this] {
+            duringCall = nullptr;
+            QWindowSystemInterface::handleCloseEvent<Delivery>(program.window().windowHandle());
+        };
+        QString question;
+        program.dialogs.expect([&](QWidget& box) {
+            question = qobject_cast<QMessageBox*>(&box)->text();
+            c.give(box);
+        });
+        if (c.quits) {
+            QTimer::singleShot(0, &program.window(), [this] { send(program); });
+            QTimer watchdog; // a program that does not quit ends the test, not the machine
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            watchdog.start(30000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+        } else {
+            send(program);
+        }
+
+        EXPECT_EQ(question, QStringLiteral("Het versturen is nog bezig. Stoppen en afsluiten?"));
+        EXPECT_TRUE(program.dialogs.forgotten().empty()); // answered, not closed by the driver
+        EXPECT_EQ(program.window().isVisible(), !c.quits);
+        const Lines a{"GOED: Verzenden naar A <a@example.org>"};
+        const Lines abc{"GOED: Verzenden naar A <a@example.org>",
+                        "GOED: Verzenden naar B <b@example.org>",
+                        "GOED: Verzenden naar C <c@example.org>"};
+        EXPECT_EQ(log(), c.quits ? a : abc);
+        sent += log().size();
+        EXPECT_EQ(server.waitForMessages(sent).size(), sent);
+    }
+    // The question each time, and no resend window on the way out.
+    EXPECT_EQ(program.dialogs.shown(),
+              (std::vector<std::string>{"ConfirmBox", "ConfirmBox", "ConfirmBox"}));
 }
 
 } // namespace

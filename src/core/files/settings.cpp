@@ -4,6 +4,7 @@
 #include "draw/exclusions.h"
 #include "exception.h"
 #include "files/ini_file.h"
+#include "oauth/oauth_provider.h"
 #include "text_helpers.h"
 #include "wish_list.h"
 
@@ -94,6 +95,9 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
         s.smtpGebruikersNaam.clear();
         s.smtpWachtwoord.clear();
     }
+    s.smtpInloggenViaProvider = ini.ReadBool("Smtp", "InloggenViaProvider", false);
+    s.smtpProvider = s.smtpInloggenViaProvider ? ini.ReadString("Smtp", "Provider", "") : "";
+    state.oauthProviders = readOAuthProviders(ini, std::move(state.oauthProviders));
     s.debugLogging = ini.ReadBool("Debug", "Logging", false);
     observer.debugLoggingLoaded(s.debugLogging);
     s.bericht = readMessageSettings(ini);
@@ -122,6 +126,11 @@ void storeSmtpSettings(AppState& state) {
     ini.WriteString("Smtp", "Antwoordadres", s.smtpAntwoordadres);
     ini.WriteBool("Smtp", "Inloggen", s.smtpInloggen);
     ini.WriteString("Smtp", "GebruikersNaam", s.smtpGebruikersNaam);
+    // Only where the choice was ever made: other files keep their keys as they are.
+    if (s.smtpInloggenViaProvider || ini.ReadBool("Smtp", "InloggenViaProvider", false)) {
+        ini.WriteBool("Smtp", "InloggenViaProvider", s.smtpInloggenViaProvider);
+        ini.WriteString("Smtp", "Provider", s.smtpProvider);
+    }
     const SecretPlace place = SecretStore(ini.FileName()).keep(ini, passwordName, s.smtpWachtwoord);
     ini.UpdateFile();
     s.wachtwoordPlek = place;

@@ -34,6 +34,10 @@ struct Settings {
     bool debugLogging = false;
     BerichtInstellingen bericht;
     SecretPlace wachtwoordPlek = SecretPlace::SettingsFile; // where the password is kept
+    // Log-in through the provider's website (OAuth2) instead of a password;
+    // the account is the reply address.
+    bool smtpInloggenViaProvider = false;
+    std::string smtpProvider{}; // the provider's id then; empty for a server of none
 };
 
 // Lets the main window do its own work at two moments of the loading.
@@ -46,7 +50,8 @@ public:
     virtual void participantLoaded(const DEELNEMER& deelnemer) = 0;
 };
 
-// Reads the settings file into the settings in memory and appends the stored
+// Reads the settings file into the settings in memory (the providers' sign-in
+// registrations included) and appends the stored
 // participants, each with his or her wish list (Wensen<i>), to the (empty)
 // participant list; sets the participant count and reads the exclusions.
 void loadSettings(AppState& state, SettingsLoadObserver& observer);

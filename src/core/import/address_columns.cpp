@@ -48,8 +48,8 @@ bool isOtherAddressHeader(const std::string& key) {
            });
 }
 
-bool hasAt(const std::string& field) {
-    return field.find('@') != std::string::npos;
+bool hasAt(std::string_view field) {
+    return field.find('@') != std::string_view::npos;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -106,10 +106,19 @@ AddressColumns namedColumns(const CsvRecord& header) {
 void AddressColumnsFinder::add(const CsvRecord& record) {
     if (!first_ && !isBlank(record)) {
         first_ = record;
+        settled_ =
+            std::ranges::none_of(record.fields, hasAt) && !namedColumns(record).address.empty();
     }
     atCounts_.resize(std::max(atCounts_.size(), record.fields.size()));
     for (std::size_t column = 0; column < record.fields.size(); ++column) {
         atCounts_[column] += hasAt(record.fields[column]) ? 1 : 0;
+    }
+}
+
+void AddressColumnsFinder::countAts(const std::vector<std::string_view>& fields) {
+    atCounts_.resize(std::max(atCounts_.size(), fields.size()));
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        atCounts_[column] += hasAt(fields[column]) ? 1 : 0;
     }
 }
 
@@ -140,20 +149,20 @@ AddressColumns AddressColumnsFinder::columns() const {
     return columns;
 }
 
-std::string nameOf(const CsvRecord& record, const AddressColumns& columns) {
+std::string_view nameOf(const CsvRecord& record, const AddressColumns& columns, std::string& room) {
     for (const int column : columns.fullName) {
         if (const std::string_view name = field(record, column); !name.empty()) {
-            return std::string(name);
+            return name;
         }
     }
-    std::string name;
+    room.clear();
     for (const int column : columns.nameParts) {
         if (const std::string_view part = field(record, column); !part.empty()) {
-            name += name.empty() ? "" : " ";
-            name += part;
+            room += room.empty() ? "" : " ";
+            room += part;
         }
     }
-    return name;
+    return room;
 }
 
 std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns) {

@@ -29,16 +29,25 @@ struct AddressColumns {
 class AddressColumnsFinder {
 public:
     void add(const CsvRecord& record);
+    // For a record after the first that is not blank, only its fields' "@"
+    // signs count: its fields as written do as well.
+    void countAts(const std::vector<std::string_view>& fields);
+    bool hasFirst() const { return first_.has_value(); }
     AddressColumns columns() const;
+    // True once a header has named the address column: the later records
+    // can change nothing then.
+    bool settled() const { return settled_; }
 
 private:
     std::optional<CsvRecord> first_; // the first record that is not blank
     std::vector<int> atCounts_;      // per column: the records with an "@" in it
+    bool settled_ = false;
 };
 
-// The columns' text of one record, trimmed: the name, and the address field as
+// The columns' text of one record, trimmed: the name (a view into the record,
+// or into room when it is joined from parts), and the address field as
 // written (a view into the record).
-std::string nameOf(const CsvRecord& record, const AddressColumns& columns);
+std::string_view nameOf(const CsvRecord& record, const AddressColumns& columns, std::string& room);
 std::string_view addressOf(const CsvRecord& record, const AddressColumns& columns);
 
 } // namespace briefels

@@ -1,8 +1,8 @@
 #include "import/address_field.h"
 
-#include "text_helpers.h"
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace briefels {
 
@@ -61,6 +61,16 @@ private:
     std::string_view separators_;
     std::size_t pos_ = 0;
 };
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 bool hasAt(std::string_view text) {
     return text.find('@') != std::string_view::npos;
@@ -133,11 +143,10 @@ std::string_view withoutMailto(std::string_view word) {
     return word;
 }
 
-AddressField judged(std::string_view address, std::string displayName = {}) {
+AddressField judged(std::string_view address, std::string_view displayName = {}) {
     address = withoutMailto(address);
     const Verdict verdict = judge(address);
-    return {verdict, verdict == Verdict::Address ? std::string(address) : std::string(),
-            std::move(displayName)};
+    return {verdict, verdict == Verdict::Address ? address : std::string_view(), displayName};
 }
 
 // "Anna <anna@x.nl>": the part in the brackets is the address.
@@ -145,14 +154,14 @@ AddressField bracketed(std::string_view item, std::size_t open) {
     const std::size_t close = item.find('>', open);
     if (close == std::string_view::npos ||
         item.find_first_of("<>", close + 1) != std::string_view::npos ||
-        item.find('<', open + 1) < close || !Trim(item.substr(close + 1)).empty()) {
+        item.find('<', open + 1) < close || !trimmed(item.substr(close + 1)).empty()) {
         return {Verdict::AngleBracket, {}, {}};
     }
-    std::string name = Trim(item.substr(0, open));
+    std::string_view name = trimmed(item.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-        name = Trim(name.substr(1, name.size() - 2));
+        name = trimmed(name.substr(1, name.size() - 2));
     }
-    return judged(Trim(item.substr(open + 1, close - open - 1)), std::move(name));
+    return judged(trimmed(item.substr(open + 1, close - open - 1)), name);
 }
 
 // A "<" outside quotes.
@@ -168,9 +177,40 @@ std::size_t openingBracket(std::string_view item) {
     return std::string_view::npos;
 }
 
+// "jan.smit@x.nl", as most fields hold: letters, digits and the marks an
+// address may hold outside quotes, and one "@" with something on both sides.
+// The whole field is then the address, as the full reading below finds too,
+// at a fraction of its cost. Not plain: ":" (of "mailto:"), quotes,
+// separators, brackets, blanks and anything beyond ASCII.
+bool isPlainAddress(std::string_view field) {
+    // Per byte: 0 plain, 1 the "@", 2 anything else.
+    static constexpr std::array<std::uint8_t, 256> kinds = [] {
+        std::array<std::uint8_t, 256> kind{};
+        for (int c = 0; c < 256; ++c) {
+            const bool plain =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                std::string_view(".!#$%&'*+-/=?^_`{|}~").find(char(c)) != std::string_view::npos;
+            kind[c] = c == '@' ? 1 : plain ? 0 : 2;
+        }
+        return kind;
+    }();
+    unsigned ats = 0;
+    for (const char c : field) {
+        const unsigned kind = kinds[static_cast<unsigned char>(c)];
+        if (kind == 2) {
+            return false;
+        }
+        ats += kind;
+    }
+    return ats == 1 && field.front() != '@' && field.back() != '@';
+}
+
 } // namespace
 
 AddressField addressField(std::string_view field) {
+    if (isPlainAddress(field)) {
+        return {Verdict::Address, field, {}};
+    }
     QuotedSplit items(field, ",;\r\n");
     for (std::string_view item; items.next(item);) {
         if (!hasAt(item)) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace briefels {
@@ -16,15 +15,16 @@ struct AddressField {
         BadQuotes,    // quotes that do not make a valid quoted local part
     };
     Verdict verdict = Verdict::None;
-    std::string email;
-    std::string displayName; // "Anna" of "Anna <anna@x.nl>", as written
+    std::string_view email;       // a part of the field
+    std::string_view displayName; // "Anna" of "Anna <anna@x.nl>", as written
 };
 
 // The first address in a field as address books write it: "anna@x.nl",
 // "Anna <anna@x.nl>", "mailto:anna@x.nl", or several addresses separated by
 // commas, semicolons, " ::: " or blanks. A quoted local part,
 // "\"ida smit\"@x.nl", is one address, kept whole. An address that a server
-// would refuse or read otherwise is not taken: the verdict says why.
+// would refuse or read otherwise is not taken: the verdict says why. The
+// views point into the field.
 AddressField addressField(std::string_view field);
 
 } // namespace briefels

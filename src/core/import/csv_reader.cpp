@@ -3,6 +3,9 @@
 #include "text_helpers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace briefels {
@@ -10,10 +13,6 @@ namespace briefels {
 namespace {
 
 constexpr std::size_t separatorSample = 256 * 1024;
-
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
 
 // How regularly a separator splits the text: the field count most records
 // share, and how many share it. One field per record is no split at all.
@@ -64,6 +63,35 @@ std::pair<char, std::size_t> separatorLine(std::string_view text) {
     return {line[4], next};
 }
 
+// Where the field from pos ends: at the separator, a line end or the end of
+// the text. Eight bytes at a time, as every field of a long list passes here.
+std::size_t fieldEnd(std::string_view text, std::size_t pos, char separator) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = 0x8080808080808080;
+        // The high bit of each zero byte; a byte above a zero one may be
+        // marked as well, so only the lowest mark counts.
+        const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+        for (; pos + 8 <= size; pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + pos, 8);
+            const std::uint64_t ends = zeroBytes(word ^ separators) |
+                                       zeroBytes(word ^ (ones * '\n')) |
+                                       zeroBytes(word ^ (ones * '\r'));
+            if (ends != 0) {
+                return pos + std::size_t(std::countr_zero(ends)) / 8;
+            }
+        }
+    }
+    while (pos < size && data[pos] != separator && data[pos] != '\n' && data[pos] != '\r') {
+        ++pos;
+    }
+    return pos;
+}
+
 } // namespace
 
 bool CsvReader::next(CsvRecord& record) {
@@ -96,25 +124,19 @@ bool CsvReader::next(CsvRecord& record) {
 void CsvReader::field(std::string& value) {
     value.clear();
     if (pos_ < text_.size() && text_[pos_] == '"') {
-        quoted(value);
+        quoted(&value);
     }
     // Text after a closing quote, or after a quote never closed, is kept as it stands.
     const std::size_t start = pos_;
-    const char* const data = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t end = pos_;
-    while (end < size && data[end] != separator_ && !isLineEnd(data[end])) {
-        ++end;
-    }
-    pos_ = end;
-    value.append(text_.substr(start, end - start));
+    pos_ = fieldEnd(text_, pos_, separator_);
+    value.append(text_.substr(start, pos_ - start));
 }
 
 // Reads a quoted field up to its closing quote. Without one, nothing is taken
 // and the quote counts as text. Once a quote found no close, every later quote
 // starts a run of doubled quotes that closes within itself, so the scan to the
 // end happens at most once.
-bool CsvReader::quoted(std::string& value) {
+bool CsvReader::quoted(std::string* value) {
     std::size_t close = pos_ + 1;
     while (true) {
         close = text_.find('"', close);
@@ -128,9 +150,13 @@ bool CsvReader::quoted(std::string& value) {
         break;
     }
     const std::string_view inside = text_.substr(pos_ + 1, close - pos_ - 1);
-    value.reserve(inside.size());
+    if (value != nullptr) {
+        value->reserve(inside.size());
+    }
     for (std::size_t i = 0; i < inside.size(); ++i) {
-        value += inside[i];
+        if (value != nullptr) {
+            *value += inside[i];
+        }
         if (inside[i] == '"') {
             ++i; // the second of a doubled quote
         } else if (inside[i] == '\r' || (inside[i] == '\n' && (i == 0 || inside[i - 1] != '\r'))) {
@@ -138,6 +164,29 @@ bool CsvReader::quoted(std::string& value) {
         }
     }
     pos_ = close + 1;
+    return true;
+}
+
+bool CsvReader::nextAsWritten(std::vector<std::string_view>& fields) {
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    fields.clear();
+    for (std::size_t count = 1;; ++count) {
+        const std::size_t start = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            quoted(nullptr);
+        }
+        pos_ = fieldEnd(text_, pos_, separator_);
+        if (count <= maxCsvFields) {
+            fields.push_back(text_.substr(start, pos_ - start));
+        }
+        if (pos_ >= text_.size() || text_[pos_] != separator_) {
+            break;
+        }
+        ++pos_;
+    }
+    takeLineEnd();
     return true;
 }
 

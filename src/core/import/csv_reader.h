@@ -35,9 +35,14 @@ public:
     // The next record into the given one, reusing its fields; false at the end.
     bool next(CsvRecord& record);
 
+    // The next record's fields as they stand in the text, quotes and all, at
+    // most maxCsvFields of them: for a look at what they hold that undoing
+    // the quotes cannot change, without copying them. False at the end.
+    bool nextAsWritten(std::vector<std::string_view>& fields);
+
 private:
     void field(std::string& value);
-    bool quoted(std::string& value);
+    bool quoted(std::string* value);
     void takeLineEnd();
 
     std::string_view text_;

@@ -5,12 +5,13 @@
 #include "import/address_columns.h"
 #include "import/address_field.h"
 #include "import/csv_reader.h"
+#include "import/known_participants.h"
 #include "import/text_encoding.h"
 #include "import/vcard_reader.h"
 #include "text_helpers.h"
 
-#include <algorithm>
-#include <functional>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,19 +61,31 @@ bool c1ControlAt(std::string_view text, std::size_t i) {
 
 // A name on one line: control characters, which a quoted field or a folded
 // card may bring, become blanks, runs of blanks one blank, and the
-// direction controls go.
-std::string cleanName(std::string_view text) {
-    // Most names need none of it.
-    const auto plain = [](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return code > 32 && code != 127 && code != 0xC2 && code != 0xE2;
-    };
-    if (!text.empty() && plain(text.front()) && plain(text.back()) &&
-        std::ranges::all_of(text, [&](char c) { return plain(c) || c == ' '; }) &&
-        text.find("  ") == std::string_view::npos) {
-        return std::string(text);
+// direction controls go. The text itself when it needs none of that, as most
+// names do; else the cleaned name, written into room.
+std::string_view cleanName(std::string_view text, std::string& room) {
+    // Per byte: 0 kept as it is, 1 a blank, 2 a byte that may need cleaning
+    // (a control character, or the first byte of a C1 control or a direction
+    // control). Any 2, a 1 after a 1, at the start or at the end, and the name
+    // needs cleaning.
+    static constexpr std::array<std::uint8_t, 256> kinds = [] {
+        std::array<std::uint8_t, 256> kind{};
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = c == ' ' ? 1 : c < 32 || c == 127 || c == 0xC2 || c == 0xE2 ? 2 : 0;
+        }
+        return kind;
+    }();
+    unsigned before = 1;
+    bool plain = !text.empty();
+    for (std::size_t i = 0; i < text.size() && plain; ++i) {
+        const unsigned kind = kinds[static_cast<unsigned char>(text[i])];
+        plain = kind + before < 2;
+        before = kind;
     }
-    std::string name;
+    if (plain && before == 0) {
+        return text;
+    }
+    room.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const std::size_t skip = directionControlAt(text, i); skip > 0) {
             i += skip - 1;
@@ -82,13 +95,16 @@ std::string cleanName(std::string_view text) {
         const bool c1 = c1ControlAt(text, i);
         const bool blank = static_cast<unsigned char>(c) <= 32 || c == 127 || c1;
         if (!blank) {
-            name += c;
-        } else if (!name.empty() && name.back() != ' ') {
-            name += ' ';
+            room += c;
+        } else if (!room.empty() && room.back() != ' ') {
+            room += ' ';
         }
         i += c1 ? 1 : 0;
     }
-    return Trim(name);
+    if (!room.empty() && room.back() == ' ') {
+        room.pop_back();
+    }
+    return room;
 }
 
 // A long text in a reason is cut, at a character boundary.
@@ -121,86 +137,26 @@ const char* refusal(AddressField::Verdict verdict) {
     return "geen geldig e-mailadres";
 }
 
-// The positions of the participants present or taken, in a table found by
-// their name and address, so that no name or address is held twice.
-class KnownParticipants {
-public:
-    KnownParticipants(const DeelnemerLijst& present, const ParticipantImport& taken)
-        : present_(present), taken_(taken), slots_(1024, 0) {
-        for (std::size_t i = 0; i < present.size(); ++i) {
-            insert(i);
-        }
-    }
-
-    // False when one with the same name and address is there already.
-    bool insert(std::size_t position) {
-        if (full(count_ + 1, slots_.size())) {
-            grow();
-        }
-        const std::uint32_t hash = hashOf(position);
-        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == 0) {
-                slots_[i] = std::uint64_t(hash) << 32 | (position + 1);
-                ++count_;
-                return true;
-            }
-            if (slots_[i] >> 32 == hash && same(position, (slots_[i] & 0xFFFFFFFFu) - 1)) {
-                return false;
-            }
-        }
-    }
-
-private:
-    std::string_view naam(std::size_t position) const {
-        return position < present_.size() ? present_[position].naam
-                                          : taken_.deelnemers[position - present_.size()].naam;
-    }
-    std::string_view email(std::size_t position) const {
-        return position < present_.size() ? present_[position].email
-                                          : taken_.deelnemers[position - present_.size()].email;
-    }
-    std::uint32_t hashOf(std::size_t position) const {
-        const std::hash<std::string_view> hash;
-        return std::uint32_t(hash(naam(position)) * 31 + hash(email(position)));
-    }
-    bool same(std::size_t a, std::size_t b) const {
-        return naam(a) == naam(b) && email(a) == email(b);
-    }
-    // Three quarters: linear probing stays within a cache line or two, and
-    // the table takes half the memory it would at half full.
-    static bool full(std::size_t count, std::size_t size) { return count * 4 > size * 3; }
-
-    void grow() {
-        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
-        old.swap(slots_);
-        for (const std::uint64_t slot : old) {
-            if (slot != 0) {
-                std::size_t i = (slot >> 32) & (slots_.size() - 1);
-                while (slots_[i] != 0) {
-                    i = (i + 1) & (slots_.size() - 1);
-                }
-                slots_[i] = slot;
-            }
-        }
-    }
-
-    const DeelnemerLijst& present_;
-    const ParticipantImport& taken_;
-    std::vector<std::uint64_t> slots_; // hash, position + 1; 0 is empty
-    std::size_t count_ = 0;
-};
-
-// Takes the entries one by one into participants and reasons.
+// Takes the entries one by one into participants and reasons. Whether a
+// participant is there already is settled a few entries later, so that the
+// table's memory for it is fetched while those are read (a look into a large
+// table otherwise waits for memory at every row). A reason first settles the
+// entries before it, so the reasons keep the file's order.
 class Collector {
 public:
-    explicit Collector(const DeelnemerLijst& present)
-        : present_(present), known_(present, result_) {}
+    // Takes from a text of this many bytes.
+    Collector(const DeelnemerLijst& present, std::size_t textSize)
+        : known_(present, result_.deelnemers, textSize / shortestRow) {
+        // Names and addresses are parts of the text: room for all of it
+        // costs only the part that is used.
+        result_.deelnemers.reserve(textSize);
+    }
 
     void take(int line, std::string_view fileName, std::string_view fileAddress) {
-        AddressField address = addressField(fileAddress);
-        std::string naam = cleanName(fileName);
+        const AddressField address = addressField(fileAddress);
+        std::string_view naam = cleanName(fileName, naamRoom_);
         if (naam.empty()) {
-            naam = cleanName(address.displayName);
+            naam = cleanName(address.displayName, naamRoom_);
         }
         const auto who = [&](std::string_view second) {
             return naam.empty() ? shortened(second) : shortened(naam) + ", " + shortened(second);
@@ -208,7 +164,8 @@ public:
         // An address that can be sent holds an "@", so it is never empty when
         // shown; most rows need no copy of it.
         const bool sendable = address.verdict == AddressField::Verdict::Address;
-        const std::string shownAddress = sendable ? std::string() : cleanName(fileAddress);
+        const std::string_view shownAddress =
+            sendable ? std::string_view() : cleanName(fileAddress, addressRoom_);
         const bool noAddress = !sendable && shownAddress.empty();
         if (naam.empty() && noAddress) {
             skip(line, "geen naam en geen e-mailadres", "");
@@ -225,19 +182,68 @@ public:
             skip(line, "e-mailadres langer dan " + IntToStr(maxStoredValueLength) + " tekens",
                  who(address.email));
         } else {
-            result_.deelnemers.push_back({std::move(naam), std::move(address.email)});
-            if (!known_.insert(present_.size() + result_.deelnemers.size() - 1)) {
-                const ImportedParticipant& twice = result_.deelnemers.back();
-                skip(line, "staat al in de lijst", twice.naam + ", " + twice.email);
-                result_.deelnemers.pop_back();
-            }
+            offer(line, {naam, address.email});
         }
     }
 
-    ParticipantImport result() && { return std::move(result_); }
+    ParticipantImport result() && {
+        settleAll();
+        return std::move(result_);
+    }
 
 private:
+    struct Waiting {
+        int line = 0;
+        std::string naam;
+        std::string email;
+        std::uint32_t hash = 0;
+    };
+    // Enough entries to cover the wait for memory, few enough to stay in the cache.
+    static constexpr std::size_t depth = 8;
+    // An address list's rows seldom take fewer bytes, name, address and all:
+    // a table sized for the rows the text can hold so rarely grows, and takes
+    // at most a third of the text's size.
+    static constexpr std::size_t shortestRow = 64;
+
+    void offer(int line, const ImportedParticipant& participant) {
+        if (waitingCount_ == depth) {
+            settleOldest();
+        }
+        Waiting& waiting = waiting_[(oldest_ + waitingCount_) % depth];
+        waiting.line = line;
+        waiting.naam.assign(participant.naam);
+        waiting.email.assign(participant.email);
+        waiting.hash = KnownParticipants::hashOf(participant);
+        known_.prefetch(waiting.hash);
+        ++waitingCount_;
+    }
+
+    void settleOldest() {
+        const Waiting& waiting = waiting_[oldest_];
+        oldest_ = (oldest_ + 1) % depth;
+        --waitingCount_;
+        const ImportedParticipant participant{waiting.naam, waiting.email};
+        if (known_.insert(participant, waiting.hash)) {
+            result_.deelnemers.push_back(participant);
+        } else {
+            record(waiting.line, "staat al in de lijst", waiting.naam + ", " + waiting.email);
+        }
+    }
+
+    void settleAll() {
+        while (waitingCount_ > 0) {
+            settleOldest();
+        }
+    }
+
     void skip(int line, const std::string& text, const std::string& who) {
+        if (result_.overgeslagen.size() < shownReasons) {
+            settleAll();
+        }
+        record(line, text, who);
+    }
+
+    void record(int line, const std::string& text, const std::string& who) {
         if (result_.overgeslagen.size() < shownReasons) {
             result_.overgeslagen.push_back("regel " + IntToStr(line) + ": " + text +
                                            (who.empty() ? "" : " (" + who + ")"));
@@ -245,21 +251,32 @@ private:
         ++result_.overgeslagenAantal;
     }
 
-    const DeelnemerLijst& present_;
     ParticipantImport result_;
     KnownParticipants known_;
+    std::array<Waiting, depth> waiting_;
+    std::size_t oldest_ = 0;
+    std::size_t waitingCount_ = 0;
+    std::string naamRoom_;
+    std::string addressRoom_;
 };
 
-void takeCsv(std::string_view text, Collector& collector) {
+ParticipantImport takeCsv(std::string_view text, const DeelnemerLijst& present) {
     const CsvLayout layout = csvLayout(text);
     text.remove_prefix(layout.start);
     CsvRecord record;
     AddressColumnsFinder finder;
-    for (CsvReader reader(text, layout.separator, layout.firstLine); reader.next(record);) {
+    CsvReader firstPass(text, layout.separator, layout.firstLine);
+    while (!finder.hasFirst() && firstPass.next(record)) {
         finder.add(record);
     }
+    std::vector<std::string_view> written;
+    while (!finder.settled() && firstPass.nextAsWritten(written)) {
+        finder.countAts(written);
+    }
     const AddressColumns columns = finder.columns();
+    Collector collector(present, text.size());
     bool headerPassed = !columns.header;
+    std::string joinedName;
     for (CsvReader reader(text, layout.separator, layout.firstLine); reader.next(record);) {
         if (isBlank(record)) {
             continue;
@@ -268,25 +285,23 @@ void takeCsv(std::string_view text, Collector& collector) {
             headerPassed = true;
             continue;
         }
-        collector.take(record.line, nameOf(record, columns), addressOf(record, columns));
+        collector.take(record.line, nameOf(record, columns, joinedName),
+                       addressOf(record, columns));
     }
+    return std::move(collector).result();
 }
 
-void takeVCards(std::string_view text, Collector& collector) {
+ParticipantImport takeVCards(std::string_view text, const DeelnemerLijst& present) {
+    Collector collector(present, text.size());
     readVCards(text, [&](VCardEntry& card) { collector.take(card.line, card.naam, card.email); });
+    return std::move(collector).result();
 }
 
 } // namespace
 
 ParticipantImport importParticipants(const std::string& fileName, const DeelnemerLijst& present) {
     const std::string text = readText(fileName);
-    Collector collector(present);
-    if (looksLikeVCard(text)) {
-        takeVCards(text, collector);
-    } else {
-        takeCsv(text, collector);
-    }
-    return std::move(collector).result();
+    return looksLikeVCard(text) ? takeVCards(text, present) : takeCsv(text, present);
 }
 
 std::string importSummary(const ParticipantImport& result) {

@@ -1,29 +1,21 @@
 #pragma once
 
 #include "exception.h"
+#include "import/imported_participants.h"
 #include "participant.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 namespace briefels {
 
-// A participant as an address file gives one: a name and an address, without
-// the room for a draw that a DEELNEMER has, so a long list takes half the memory.
-struct ImportedParticipant {
-    std::string naam;
-    std::string email;
-};
-
 // What an address file gave: the participants to add, in file order, and how
 // many lines gave none, with the reasons of the first of them, as "regel 4:
-// geen e-mailadres (Jan)". A deque grows without moving what it holds, so a
-// long list is never in memory twice.
+// geen e-mailadres (Jan)".
 struct ParticipantImport {
-    std::deque<ImportedParticipant> deelnemers;
+    ImportedParticipants deelnemers;
     std::vector<std::string> overgeslagen; // the first shownReasons reasons
     std::size_t overgeslagenAantal = 0;
 };

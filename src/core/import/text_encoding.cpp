@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <QByteArrayView>
@@ -125,12 +126,13 @@ std::optional<std::string> decodeAddressFile(std::string bytes) {
         view.starts_with("\xFE\xFF")) {
         return decodeTextFile(view);
     }
+    // Most files hold no zero byte at all, which memchr tells fastest.
+    if (std::memchr(view.data(), '\0', view.size()) == nullptr) {
+        return keptOrWindows1252(std::move(bytes));
+    }
     std::array<std::size_t, 2> zeros{}; // at even and at odd positions
     for (std::size_t i = 0; i < view.size(); ++i) {
         zeros[i % 2] += view[i] == '\0' ? 1 : 0;
-    }
-    if (zeros[0] + zeros[1] == 0) {
-        return keptOrWindows1252(std::move(bytes));
     }
     // Text in Latin letters has a zero byte in most of its UTF-16 code units,
     // all on one side; text with stray zero bytes is no such file.

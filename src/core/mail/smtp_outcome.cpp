@@ -100,6 +100,10 @@ std::string failureReason(const SmtpOutcome& outcome) {
         return recipientReason(statusOf(outcome.reply));
     case SmtpFailure::messageRefused:
         return "De server weigert het bericht";
+    case SmtpFailure::signInNeeded:
+        return "Opnieuw inloggen via de website van de provider is nodig";
+    case SmtpFailure::noAccessToken:
+        return "Briefels kreeg geen toegang van de provider";
     }
     return {};
 }
@@ -129,10 +133,13 @@ std::string nextStep(const SmtpOutcome& outcome) {
 
 std::string failureDetails(const SmtpOutcome& outcome) {
     std::string details = failureReason(outcome);
-    // TLS failures and a message that cannot be built carry the library's words.
+    // TLS failures and a message that cannot be built carry the library's words, the
+    // sign-in its own.
     const bool fromServer = outcome.failure != SmtpFailure::certificate &&
                             outcome.failure != SmtpFailure::tlsFailed &&
-                            outcome.failure != SmtpFailure::invalidMessage;
+                            outcome.failure != SmtpFailure::invalidMessage &&
+                            outcome.failure != SmtpFailure::signInNeeded &&
+                            outcome.failure != SmtpFailure::noAccessToken;
     if (!outcome.reply.empty()) {
         details += (fromServer ? "\nAntwoord van de server: " : "\nMelding: ") + outcome.reply;
     }

@@ -168,6 +168,7 @@ public:
     // Greeting, EHLO, STARTTLS and log-in are done: the connection is ours to talk on.
     void established() { established_ = true; }
     bool authAccepted() const { return authAccepted_; }
+    bool authSent() const { return authSent_; }
     bool startTlsRefused() const { return startTlsRefused_; }
     bool replyUnclear() const { return replyUnclear_; }
     bool callbackFailed() const { return callbackFailed_; }
@@ -313,6 +314,7 @@ private:
     }
 
     void noteCommand(std::string_view command) {
+        authSent_ = authSent_ || command.starts_with("AUTH");
         if (command.starts_with("STARTTLS")) {
             startTlsSent_ = true;
             extensions_ = {}; // what counts is what the server offers over TLS
@@ -374,6 +376,7 @@ private:
     bool startTlsAnswered_ = false;
     bool startTlsRefused_ = false;
     bool authAccepted_ = false;
+    bool authSent_ = false;
     bool replyUnclear_ = false;
     bool callbackFailed_ = false;
     std::string replyCode_; // of the reply being noted
@@ -400,6 +403,11 @@ void checkHandshake(const Connection& connection, CURLcode result, bool logIn) {
         throw SmtpError(SmtpFailure::noTlsForLogIn);
     }
     if (logIn && result == CURLE_LOGIN_DENIED) {
+        // Without an AUTH, libcurl found none of the asked mechanisms among
+        // those offered: nothing was sent, nothing refused.
+        if (!connection.authSent()) {
+            throw SmtpError(SmtpFailure::noLogInOffered);
+        }
         throw SmtpError(SmtpFailure::logInRefused, codeOf(reply), statusOf(reply));
     }
     switch (result) {
@@ -482,12 +490,21 @@ void runSession(const SmtpConfig& config, const MailMessage& message, bool& conn
     }
     if (logIn) {
         setOption(curl, CURLOPT_USERNAME, config.credentials.userName.c_str());
+    }
+    if (config.logIn == SmtpLogIn::Password) {
         setOption(curl, CURLOPT_PASSWORD, config.credentials.secret.text().c_str());
+    } else if (logIn) {
+        setOption(curl, CURLOPT_XOAUTH2_BEARER, config.credentials.secret.text().c_str());
+        // Named, since libcurl takes OAUTHBEARER when both are offered and
+        // Microsoft's servers take XOAUTH2 only.
+        setOption(curl, CURLOPT_LOGIN_OPTIONS,
+                  config.logIn == SmtpLogIn::Xoauth2 ? "AUTH=XOAUTH2" : "AUTH=OAUTHBEARER");
     }
     const CURLcode result = connection.perform();
     if (logIn) {
-        // Logged in or not, libcurl's copy is no longer needed.
+        // Logged in or not, libcurl's copies are no longer needed.
         curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, nullptr);
     }
     if (result == CURLE_OK) {
         connection.established();

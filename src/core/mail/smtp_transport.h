@@ -14,13 +14,15 @@ inline constexpr std::string_view mailAgent = "Zelmora";
 
 // How the client logs in. Each kind takes its own credentials.
 enum class SmtpLogIn {
-    None,     // no credentials at all
-    Password, // user name and password
+    None,        // no credentials at all
+    Password,    // user name and password
+    Xoauth2,     // user name and an OAuth2 access token, as XOAUTH2
+    OAuthBearer, // the same as OAUTHBEARER (RFC 7628)
 };
 
 struct SmtpCredentials {
     std::string userName;
-    WipedText secret; // the password
+    WipedText secret; // the password or the access token
 };
 
 // What no user sees or sets: tests trust their own certificate, serve
@@ -67,6 +69,9 @@ enum class SmtpFailure {
     senderRefused,    // MAIL refused
     recipientRefused, // RCPT refused
     messageRefused,   // DATA or the message itself refused
+    // Log-in through the provider's website (the OAuth2 layer above the session):
+    signInNeeded,  // the provider takes the sign-in no more: the user signs in again
+    noAccessToken, // no access token to be had: the provider unreachable, too slow, unknown
 };
 
 // How one session went. The server's reply is its own text, cut short and
@@ -75,7 +80,8 @@ enum class SmtpFailure {
 struct SmtpOutcome {
     SmtpFailure failure = SmtpFailure::none;
     int replyCode = 0;             // the server's code for the failure, 0 when none
-    std::string reply;             // the server's reply line for the failure
+    std::string reply;             // the server's reply line for the failure; the
+                                   // sign-in's own words for the last two
     bool mayHaveBeenTaken = false; // the message may have arrived all the same
     bool connected = false;        // greeting, EHLO, TLS and log-in went through
 

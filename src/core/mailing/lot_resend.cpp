@@ -4,6 +4,7 @@
 #include "files/log_file.h"
 #include "files/settings.h"
 #include "mailing/lot_mailing.h"
+#include "oauth/stored_sign_in.h"
 #include "text_helpers.h"
 
 #include <algorithm>
@@ -48,8 +49,9 @@ void stuurMislukteBriefelsOpnieuw(AppState& state, std::vector<UndeliveredLot>& 
         mislukt = std::move(stillUndelivered);
     };
     try {
-        sendMailing(mailing, bericht, MailServer{state.settings, state.smtpLimits}, log, progress,
-                    results);
+        sendMailing(mailing, bericht,
+                    MailServer{state.settings, state.smtpLimits, storedOAuthLogIn(state)}, log,
+                    progress, results);
     } catch (...) {
         keep();
         throw;

@@ -5,6 +5,7 @@
 #include "files/settings.h"
 #include "mail/smtp_configuration.h"
 #include "mail/smtp_outcome.h"
+#include "oauth/oauth_log_in.h"
 #include "progress_display.h"
 #include "user_message.h"
 
@@ -22,6 +23,8 @@ bool failedToConnect(const SmtpOutcome& outcome) {
     case SmtpFailure::noTlsForLogIn:
     case SmtpFailure::noLogInOffered:
     case SmtpFailure::logInRefused:
+    case SmtpFailure::signInNeeded:
+    case SmtpFailure::noAccessToken:
         return false;
     default:
         return outcome.connectionFailed();
@@ -87,7 +90,9 @@ void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& serve
         // What is sent must be on record: a log that cannot take the line ends the mailing first.
         log.CheckWritable();
         mailing.sending(i);
-        const SmtpOutcome outcome = sendMail(smtpConfig(server.settings, server.limits), bericht);
+        const SmtpConfig config = smtpConfig(server.settings, server.limits);
+        const SmtpOutcome outcome = server.signIn != nullptr ? server.signIn->send(config, bericht)
+                                                             : sendMail(config, bericht);
         if (outcome.sent()) {
             result.state = MessageResult::State::sentNotLogged;
             log.WriteLine(mailing.sentEntry(i));

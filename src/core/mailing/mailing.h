@@ -12,6 +12,7 @@
 namespace briefels {
 
 class LOGFILE;
+class OAuthLogIn;
 class ProgressDisplay;
 struct Settings;
 
@@ -69,10 +70,12 @@ struct MessageResult {
 };
 
 // Where a mailing's sessions go: the settings' server and log-in, and the
-// program's limits. Each session gets a configuration of its own.
+// program's limits. Each session gets a configuration of its own. With a
+// sign-in, each session logs in through it.
 struct MailServer {
     const Settings& settings;
     const SmtpLimits& limits;
+    OAuthLogIn* signIn; // none unless the settings log in through the provider's website
 };
 
 // Sends the mailing's messages in order, each composed in bericht and sent in

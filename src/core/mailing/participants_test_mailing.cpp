@@ -4,6 +4,7 @@
 #include "files/log_file.h"
 #include "mailing/mailing.h"
 #include "mailing/participant_test_message.h"
+#include "oauth/stored_sign_in.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -70,7 +71,9 @@ void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& de
         view.setStatusText("Bezig met het verzenden van testberichten");
         ParticipantsTestMailing mailing(deelnemers, settings.smtpAntwoordadres, view);
         std::vector<MessageResult> results;
-        sendMailing(mailing, bericht, MailServer{settings, state.smtpLimits}, log, view, results);
+        sendMailing(mailing, bericht,
+                    MailServer{settings, state.smtpLimits, storedOAuthLogIn(state)}, log, view,
+                    results);
         view.setStatusText("");
         ShowMessage("Alle deelnemers zijn afgehandeld");
         view.setTestButtonsEnabled(true);

@@ -4,6 +4,7 @@
 #include "files/log_file.h"
 #include "mailing/lot_mailing.h"
 #include "main_view.h"
+#include "oauth/stored_sign_in.h"
 
 #include <algorithm>
 #include <numeric>
@@ -65,8 +66,9 @@ void stuurBriefels(AppState& state, MailMessage& bericht, MainView& view,
                                           [](const MessageResult& r) { return r.delivered(); }));
         };
         try {
-            sendMailing(run, bericht, MailServer{state.settings, state.smtpLimits}, log, view,
-                        results);
+            sendMailing(run, bericht,
+                        MailServer{state.settings, state.smtpLimits, storedOAuthLogIn(state)}, log,
+                        view, results);
         } catch (...) {
             keep();
             throw;

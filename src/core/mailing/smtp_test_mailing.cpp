@@ -62,10 +62,13 @@ void putSmtpFields(const SmtpTestFields& fields, Settings& settings) {
     settings.smtpInloggen = fields.inloggen;
     settings.smtpGebruikersNaam = fields.inloggen ? fields.gebruiker : std::string();
     settings.smtpWachtwoord = fields.inloggen ? fields.wachtwoord.text() : std::string();
+    settings.smtpInloggenViaProvider = fields.viaProvider;
+    settings.smtpProvider = fields.viaProvider ? fields.provider : std::string();
 }
 
 void sendSmtpTestMessage(const AppFiles& files, const SmtpLimits& limits,
-                         const SmtpTestFields& fields, MailMessage& bericht, SmtpTestView& view) {
+                         const SmtpTestFields& fields, OAuthLogIn* signIn, MailMessage& bericht,
+                         SmtpTestView& view) {
     SmtpTestMailing mailing(fields, view);
     if (mailing.reply().empty()) {
         ShowMessage("Het antwoordadres moet ingevuld zijn");
@@ -92,7 +95,9 @@ void sendSmtpTestMessage(const AppFiles& files, const SmtpLimits& limits,
         ~WipeAtEnd() { wipe(settings.smtpWachtwoord); }
     } const wipeAtEnd{settings};
     std::vector<MessageResult> results;
-    sendMailing(mailing, bericht, MailServer{settings, limits}, log, view, results);
+    sendMailing(mailing, bericht,
+                MailServer{settings, limits, fields.viaProvider ? signIn : nullptr}, log, view,
+                results);
 }
 
 } // namespace briefels

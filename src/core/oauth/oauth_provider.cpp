@@ -57,8 +57,8 @@ const std::vector<OAuthProvider>& builtInOAuthProviders() {
     return providers;
 }
 
-std::vector<OAuthProvider> readOAuthProviders(const INIFILE& ini) {
-    std::vector<OAuthProvider> providers = builtInOAuthProviders();
+std::vector<OAuthProvider> readOAuthProviders(const INIFILE& ini,
+                                              std::vector<OAuthProvider> providers) {
     for (OAuthProvider& provider : providers) {
         provider.clientId = ini.ReadString("OAuth", provider.id + ".ClientId", provider.clientId);
         provider.clientSecret =
@@ -84,6 +84,20 @@ const OAuthProvider* oauthProviderForServer(const std::vector<OAuthProvider>& pr
         }
     }
     return nullptr;
+}
+
+OAuthProvider signInProvider(const std::vector<OAuthProvider>& providers, std::string_view id,
+                             const std::string& server) {
+    const OAuthProvider* found =
+        id.empty() ? oauthProviderForServer(providers, server) : findOAuthProvider(providers, id);
+    if (found != nullptr) {
+        return *found;
+    }
+    OAuthProvider unknown;
+    unknown.id = id;
+    unknown.name = server.empty() ? "deze server" : server;
+    unknown.smtpHosts = {server};
+    return unknown;
 }
 
 std::string unregisteredProviderText(const OAuthProvider& provider) {

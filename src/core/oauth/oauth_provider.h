@@ -37,7 +37,9 @@ const std::vector<OAuthProvider>& builtInOAuthProviders();
 
 // The providers with the registrations that the settings file overrides:
 // [OAuth] <id>.ClientId and <id>.ClientSecret, where set.
-std::vector<OAuthProvider> readOAuthProviders(const INIFILE& ini);
+std::vector<OAuthProvider>
+readOAuthProviders(const INIFILE& ini,
+                   std::vector<OAuthProvider> providers = builtInOAuthProviders());
 
 // The provider with this id, or none.
 const OAuthProvider* findOAuthProvider(const std::vector<OAuthProvider>& providers,
@@ -46,6 +48,12 @@ const OAuthProvider* findOAuthProvider(const std::vector<OAuthProvider>& provide
 // case), or none.
 const OAuthProvider* oauthProviderForServer(const std::vector<OAuthProvider>& providers,
                                             std::string_view host);
+
+// The provider to sign in at: the one with this id, or without an id the one
+// whose SMTP server this is; else one named after the server (keeping the id)
+// that this copy has no registration with.
+OAuthProvider signInProvider(const std::vector<OAuthProvider>& providers, std::string_view id,
+                             const std::string& server);
 
 // Why this provider's sign-in cannot be offered, for the user; empty when it can.
 std::string unregisteredProviderText(const OAuthProvider& provider);

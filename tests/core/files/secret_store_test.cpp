@@ -5,6 +5,7 @@
 #include "files/ini_file.h"
 #include "files/secret_store.h"
 #include "files/settings.h"
+#include "oauth/stored_sign_in.h"
 #include "quiet_settings_load.h"
 #include "temp_dir.h"
 
@@ -119,6 +120,47 @@ TEST_F(SecretStoreTest, AWorkerThreadReadsThroughTheMainThread) {
     worker.join();
     EXPECT_EQ(seen.secret, "van de hoofddraad");
     EXPECT_EQ(seen.place, SecretPlace::Keyring);
+}
+
+// A sign-in's refresh token is kept as the password is; OK for another
+// account forgets it, and the stored sign-in follows the settings.
+TEST_F(SecretStoreTest, ASignInsRefreshTokenGoesToTheKeyringUntilTheAccountChanges) {
+    Settings& settings = state.settings;
+    settings.smtpServernaam = "smtp.example.org";
+    settings.smtpAntwoordadres = " sint@example.org ";
+    settings.smtpInloggenViaProvider = true;
+    settings.smtpProvider = "test";
+    OAuthProvider provider;
+    provider.id = "test";
+    provider.name = "Testprovider";
+    provider.clientId = "briefels-test-client";
+    state.oauthProviders = {provider};
+    storeSmtpSettings(state);
+    auto fresh = std::make_unique<OAuthLogIn>(provider, "sint@example.org",
+                                              std::make_unique<MemoryTokenStore>());
+    fresh->keep({.accessToken = "at1-toegang", .refreshToken = "rt1-vernieuwing"});
+    const OAuthLogIn* const signedIn = fresh.get();
+
+    keepSignIn(state, "", std::move(fresh));
+
+    const std::string file = test::readFile(iniFile());
+    EXPECT_NE(file.find("\nInloggenViaProvider=1\nProvider=test\n"), std::string::npos);
+    EXPECT_NE(file.find("\nInlogToken=\n"), std::string::npos);
+    EXPECT_EQ(file.find("vernieuwing"), std::string::npos);
+    EXPECT_EQ(file.find("toegang"), std::string::npos);
+    EXPECT_EQ(SettingsTokenStore(iniFile()).load().text(), "rt1-vernieuwing");
+    EXPECT_EQ(storedOAuthLogIn(state), signedIn);
+
+    const std::string accountBefore = oauthAccount(settings);
+    settings.smtpAntwoordadres = "piet@example.org";
+    storeSmtpSettings(state);
+    keepSignIn(state, accountBefore, nullptr);
+
+    EXPECT_EQ(SettingsTokenStore(iniFile()).load().text(), "");
+    OAuthLogIn* const piet = storedOAuthLogIn(state);
+    ASSERT_NE(piet, nullptr);
+    EXPECT_EQ(piet->user(), "piet@example.org");
+    EXPECT_FALSE(piet->signedIn());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,37 @@ TEST(ReadCsvTest, FindsTheSeparator) {
     for (const CsvCase& c : cases) {
         EXPECT_EQ(shown(readCsv(c.text)), c.records) << c.name;
     }
+}
+
+// Fields are scanned eight bytes at a time: every length around that must
+// end at its own separator or line end, wherever it falls in a word.
+TEST(ReadCsvTest, FieldsEndWhereverTheirEndFalls) {
+    for (std::size_t n = 0; n <= 24; ++n) {
+        const std::string a(n, 'a');
+        const std::string c(n, 'c');
+        const std::string text = a + ",b\n" + c + "\r\n" + c + "\r;" + a + ",\"" + a + "\"" + a;
+        EXPECT_EQ(shown(readCsv(text, ',')),
+                  (std::vector<std::string>{"1: " + a + "|b", "2: " + c, "3: " + c,
+                                            "4: ;" + a + "|" + a + a}))
+            << n;
+    }
+}
+
+// As written: the same records as next() reads, each field with its quotes.
+TEST(ReadCsvTest, GivesFieldsAsWrittenRecordByRecord) {
+    const std::string text = "\"Vries, Anna\",\"Dorp 1\r\nErgens\"\nBert,\"x\"\"y\"z\r\"open,a\n" +
+                             std::string(5000, ',');
+    CsvReader reader(text, ',');
+    std::vector<std::vector<std::string_view>> records;
+    for (std::vector<std::string_view> fields; reader.nextAsWritten(fields);) {
+        records.push_back(fields);
+    }
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0],
+              (std::vector<std::string_view>{"\"Vries, Anna\"", "\"Dorp 1\r\nErgens\""}));
+    EXPECT_EQ(records[1], (std::vector<std::string_view>{"Bert", "\"x\"\"y\"z"}));
+    EXPECT_EQ(records[2], (std::vector<std::string_view>{"\"open", "a"}));
+    EXPECT_EQ(records[3], std::vector<std::string_view>(maxCsvFields));
 }
 
 // A line of separators costs no more than its own length: the fields past the

@@ -5,7 +5,6 @@
 #include "temp_dir.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -19,10 +18,10 @@ namespace {
 using test::Rows;
 using test::rowsOf;
 
-Rows rowsOf(const std::deque<ImportedParticipant>& list) {
+Rows rowsOf(const ImportedParticipants& list) {
     Rows rows;
-    for (const ImportedParticipant& deelnemer : list) {
-        rows.push_back(deelnemer.naam + "|" + deelnemer.email);
+    for (const ImportedParticipant deelnemer : list) {
+        rows.push_back(std::string(deelnemer.naam) + "|" + std::string(deelnemer.email));
     }
     return rows;
 }
@@ -194,6 +193,64 @@ TEST(ParticipantImportTest, SkipsParticipantsAlreadyPresent) {
     EXPECT_EQ(result.overgeslagen, Rows{"regel 1: staat al in de lijst (Anna, anna@x.nl)"});
 }
 
+// Whether a row is there already is settled a few rows after it is read; the
+// reasons must still come in the file's order, among the other reasons and up
+// to the last one shown.
+TEST(ParticipantImportTest, FindsDuplicatesAnywhereAndKeepsTheReasonsInFileOrder) {
+    const auto row = [](int i) {
+        return "P" + std::to_string(i) + ";p" + std::to_string(i) + "@x.nl\n";
+    };
+    const auto twice = [](int line, int i) {
+        return "regel " + std::to_string(line) + ": staat al in de lijst (P" + std::to_string(i) +
+               ", p" + std::to_string(i) + "@x.nl)";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        Rows participants;
+        Rows skipped;
+        std::size_t skippedCount;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"FarAndNear", "", {}, {}, 4};
+        for (int i = 1; i <= 12; ++i) {
+            c.text += row(i);
+            c.participants.push_back("P" + std::to_string(i) + "|p" + std::to_string(i) + "@x.nl");
+        }
+        c.text += row(2) + "X;\n" + row(13) + row(13) + "Y;geen\n";
+        c.participants.push_back("P13|p13@x.nl");
+        c.skipped = {twice(13, 2), "regel 14: geen e-mailadres (X)", twice(16, 13),
+                     "regel 17: geen geldig e-mailadres (Y, geen)"};
+        cases.push_back(c);
+    }
+    {
+        // Lines 11 to 30 alternate a row seen at line 1 and a row without an address.
+        Case c{"MoreThanShown", "", {}, {}, 20};
+        for (int i = 1; i <= 10; ++i) {
+            c.text += row(i);
+            c.participants.push_back("P" + std::to_string(i) + "|p" + std::to_string(i) + "@x.nl");
+        }
+        for (int line = 11; line <= 30; ++line) {
+            c.text += line % 2 ? row(1) : "Z;\n";
+        }
+        for (int line = 11; line < 11 + int(shownReasons); ++line) {
+            c.skipped.push_back(line % 2
+                                    ? twice(line, 1)
+                                    : "regel " + std::to_string(line) + ": geen e-mailadres (Z)");
+        }
+        cases.push_back(c);
+    }
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        test::writeFile(dir.file("adressen.csv"), c.text);
+        const ParticipantImport result = importParticipants(dir.file("adressen.csv"), {});
+        EXPECT_EQ(rowsOf(result.deelnemers), c.participants) << c.name;
+        EXPECT_EQ(result.overgeslagen, c.skipped) << c.name;
+        EXPECT_EQ(result.overgeslagenAantal, c.skippedCount) << c.name;
+    }
+}
+
 TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) {
     test::TempDir dir;
     test::writeFile(dir.file("plain.txt"), "");
@@ -271,7 +328,7 @@ TEST(ParticipantImportTest, KeepsTheFirstReasonsAndCountsAllSkippedLines) {
 
 TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
     // The reasons kept, at most as many as are shown, and the count of all.
-    const auto skipped = [](std::deque<ImportedParticipant> added, int count) {
+    const auto skipped = [](ImportedParticipants added, int count) {
         ParticipantImport result{std::move(added), {}, std::size_t(count)};
         for (int i = 1; i <= std::min<int>(count, shownReasons); ++i) {
             result.overgeslagen.push_back("regel " + std::to_string(i) + ": geen e-mailadres");
@@ -285,8 +342,10 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
         }
         return text;
     };
-    std::deque<ImportedParticipant> three;
-    for (const char* naam : {"Anna", "Bert", "Cees"}) {
+    ImportedParticipants one;
+    one.push_back({"Anna", "x@x.nl"});
+    ImportedParticipants three = one;
+    for (const char* naam : {"Bert", "Cees"}) {
         three.push_back({naam, "x@x.nl"});
     }
     struct Case {
@@ -295,7 +354,7 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
     };
     const Case cases[] = {
         {{}, "Er zijn geen deelnemers toegevoegd."},
-        {{{three[0]}, {}}, "Er is 1 deelnemer toegevoegd."},
+        {{one, {}}, "Er is 1 deelnemer toegevoegd."},
         {skipped(three, 2), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 2)},
         {skipped({}, 16), "Er zijn geen deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
                               "\nen nog 1 regel"},

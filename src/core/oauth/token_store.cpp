@@ -1,0 +1,38 @@
+#include "oauth/token_store.h"
+
+#include "files/ini_file.h"
+#include "files/secret_store.h"
+
+#include <utility>
+
+namespace briefels {
+
+namespace {
+
+const std::string tokenName = "InlogToken";
+
+} // namespace
+
+SettingsTokenStore::SettingsTokenStore(std::string settingsFile)
+    : settingsFile_(std::move(settingsFile)) {}
+
+WipedText SettingsTokenStore::load() {
+    const INIFILE ini(settingsFile_);
+    StoredSecret stored = SecretStore(settingsFile_).read(ini, tokenName);
+    WipedText token(std::move(stored.secret));
+    return token;
+}
+
+void SettingsTokenStore::store(const std::string& token) {
+    INIFILE ini(settingsFile_);
+    SecretStore(settingsFile_).keep(ini, tokenName, token);
+    ini.UpdateFile();
+}
+
+void SettingsTokenStore::forget() {
+    INIFILE ini(settingsFile_);
+    SecretStore(settingsFile_).remove(ini, tokenName);
+    ini.UpdateFile();
+}
+
+} // namespace briefels
