@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,7 +28,10 @@ public:
     std::vector<std::string> opened;
 
 public slots:
-    void open(const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); }
+    // In the system's own form, as the program names its files.
+    void open(const QUrl& url) {
+        opened.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
 };
 
 class FileMenuTest : public ::testing::Test {

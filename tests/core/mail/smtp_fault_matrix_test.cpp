@@ -323,7 +323,9 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     }
     config.limits.reply = std::chrono::seconds(row.replyLimit);
     config.limits.session = std::chrono::seconds(row.sessionLimit);
-    config.host = "127.0.0.1";
+    if (!server) {
+        config.host = "127.0.0.1"; // the test server's own names it, for TLS too
+    }
     if (row.stalled) {
         stalled.emplace();
     }
