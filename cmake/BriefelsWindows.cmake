@@ -58,6 +58,8 @@ In briefels.exe zijn deze bibliotheken statisch gelinkt, gebouwd uit de
 bronpakketten van Debian 12 van deze versies (elk te halen met
 "apt-get source <naam>=<versie>"):
 @library_versions@
+Op die bronnen zijn alleen de wijzigingen in scripts/windows-patches van de
+broncode van Briefels toegepast (curl: een al verbonden socket).
 Qt staat onder de GNU LGPL versie 3, curl onder de curl-licentie@keychain_licence@;
 hun licentieteksten staan in die bronpakketten.
 ]] @ONLY NEWLINE_STYLE CRLF)

@@ -119,6 +119,20 @@ TEST(SrvLookupTest, DamagedOrRefusingAnswersGiveNoTarget) {
     EXPECT_TRUE(parseSrvAnswer(dnsAnswer(name, {{0, 0, 0, ""}})).empty()); // "." says: none here
     EXPECT_TRUE(parseSrvAnswer(dnsAnswer(name, {{0, 1, 587, "smtp.voorbeeld.nl"}}, 3)).empty());
     EXPECT_TRUE(parseSrvAnswer(dnsAnswer(name, {})).empty());
+
+    // A target whose compression pointer leads back to itself never ends.
+    Bytes looping = dnsAnswer(name, {{0, 1, 587, ""}});
+    const std::size_t target = looping.size() - 1; // the root label that ends it
+    ASSERT_LT(target, 0x100u);
+    looping[target - 7] += 1; // one byte more of record data
+    looping[target] = 0xc0;
+    looping.push_back(static_cast<unsigned char>(target));
+    EXPECT_TRUE(parseSrvAnswer(looping).empty());
+    Bytes pointing = looping;
+    pointing.back() = 12; // to the question's name instead: a target like any other
+    const std::vector<SrvTarget> targets = parseSrvAnswer(pointing);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].host, name);
 }
 
 TEST(SettingsLookupTest, TheTableFirstThenDnsWhichKnowsWorkAccountsToo) {
