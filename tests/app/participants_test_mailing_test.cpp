@@ -198,6 +198,8 @@ TEST_F(ParticipantsTestMailingTest, TheStatusBarCountsTheParticipantsWhileTheRun
     EXPECT_EQ(shown, (std::vector<QString>{"1 van 3", "2 van 3", "3 van 3", ""}));
 }
 
+// Linux alone: the log is a symbolic link to /dev/full.
+#ifndef _WIN32
 TEST_F(ParticipantsTestMailingTest, ALogThatCannotBeWrittenEndsTheRunWithTheButtonsUsable) {
     test::SmtpTestServer server;
     state.settings.smtpPoort = server.port();
@@ -212,6 +214,7 @@ TEST_F(ParticipantsTestMailingTest, ALogThatCannotBeWrittenEndsTheRunWithTheButt
     EXPECT_EQ(server.waitForMessages(1).size(), 1u);
     EXPECT_TRUE(buttonsEnabled());
 }
+#endif
 
 } // namespace
 } // namespace briefels

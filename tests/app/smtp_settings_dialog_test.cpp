@@ -897,6 +897,10 @@ bool listenerOpen(const std::string& signInPage) {
 // A browser step that never ends: the same button stops the waiting, and
 // closing the dialog while it waits stops it too; the listener closes.
 TEST_F(SmtpSettingsDialogTest, TheSignInThatNeverEndsIsStoppedByTheButtonOrByClosing) {
+    if (!BRIEFELS_OAUTH_SIGN_IN) {
+        // oauth_session_absent_test covers a build that cannot sign in.
+        GTEST_SKIP() << "this build has no sign-in at the provider's website";
+    }
     test::OAuthTestServer provider;
     provider.command("browser never");
     start(storedSmtp);

@@ -3,6 +3,7 @@
 #include "lookup/settings_lookup.h"
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
+#include "under_wine.h"
 
 #include <QDeadlineTimer>
 
@@ -136,7 +137,12 @@ TEST_F(AutoconfigFetchTest, FetchesTheFileOverHttpsOnly) {
     EXPECT_EQ(fetchAutoconfig("missing.example", options), std::nullopt); // 404
     EXPECT_EQ(fetchAutoconfig("large.example", options), std::nullopt);
     EXPECT_EQ(fetchAutoconfig("plain.example", options), std::nullopt); // redirect to http://
+}
 
+TEST_F(AutoconfigFetchTest, AServerItCannotTrustGivesNoFile) {
+    if (test::underWine()) {
+        GTEST_SKIP() << "wine's Schannel trusts a certificate no authority signed; Windows does not";
+    }
     AutoconfigOptions untrusted = options;
     untrusted.trustFile.clear();
     EXPECT_EQ(fetchAutoconfig("good.example", untrusted), std::nullopt);

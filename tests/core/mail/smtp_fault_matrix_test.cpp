@@ -3,6 +3,7 @@
 #include "mail/smtp_transport.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
+#include "under_wine.h"
 
 #include <chrono>
 #include <cstdio>
@@ -309,6 +310,9 @@ protected:
 
 TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     const Row& row = GetParam();
+    if (!row.trustServer && test::underWine()) {
+        GTEST_SKIP() << "wine's Schannel trusts a certificate no authority signed; Windows does not";
+    }
     std::optional<test::SmtpTestServer> server;
     std::optional<test::StalledPort> stalled;
     SmtpConfig config;

@@ -7,6 +7,7 @@
 #include "platform/sockets.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
+#include "under_wine.h"
 
 #include <algorithm>
 #include <thread>
@@ -290,6 +291,9 @@ TEST_F(SmtpTransportTest, ALogInTheServerDoesNotOfferFailsTheSession) {
 }
 
 TEST_F(SmtpTransportTest, AnUntrustedCertificateSaysWhatIsWrongWithIt) {
+    if (test::underWine()) {
+        GTEST_SKIP() << "wine's Schannel trusts a certificate no authority signed; Windows does not";
+    }
     test::SmtpTestServer server(serverThat([](Options& o) { o.tls = Options::Tls::StartTls; }));
     SmtpConfig config = server.config();
     config.limits.trustFile.clear();
