@@ -107,7 +107,19 @@ void LinuxProcess::start(const std::string& program, const std::vector<std::stri
         std::ofstream out(writing, std::ios::binary);
         out << QJsonDocument(request).toJson().toStdString();
     }
-    fs::rename(writing, ready); // the broker takes only a whole request
+    // The broker takes only a whole request. On a busy machine wine at times
+    // refuses the rename (access denied) and lets it through a moment later.
+    for (int attempt = 1;; ++attempt) {
+        std::error_code refused;
+        fs::rename(writing, ready, refused);
+        if (!refused) {
+            break;
+        }
+        if (attempt == 50) {
+            throw fs::filesystem_error("cannot hand the request over", writing, ready, refused);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
     channel_->started = true;
 }
 
