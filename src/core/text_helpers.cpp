@@ -8,24 +8,8 @@
 
 namespace briefels {
 
-namespace {
-
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-} // namespace
-
 std::string Trim(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && isBlankOrControl(text[first])) {
-        ++first;
-    }
-    while (last > first && isBlankOrControl(text[last - 1])) {
-        --last;
-    }
-    return std::string(text.substr(first, last - first));
+    return std::string(TrimmedView(text));
 }
 
 std::string IntToStr(long long value) {

@@ -8,6 +8,17 @@ namespace briefels {
 
 // Removes characters of code 32 or less at both ends.
 std::string Trim(std::string_view text);
+// The same without a copy: a view into the text. Inline, as the import
+// calls it for every field.
+inline std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 std::string IntToStr(long long value);
 

@@ -52,18 +52,8 @@ bool hasAt(std::string_view field) {
     return field.find('@') != std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string_view field(const CsvRecord& record, int column) {
-    return column < static_cast<int>(record.fields.size()) ? trimmed(record.fields[column])
+    return column < static_cast<int>(record.fields.size()) ? TrimmedView(record.fields[column])
                                                            : std::string_view();
 }
 

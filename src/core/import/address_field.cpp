@@ -1,4 +1,5 @@
 #include "import/address_field.h"
+#include "text_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -61,16 +62,6 @@ private:
     std::string_view separators_;
     std::size_t pos_ = 0;
 };
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool hasAt(std::string_view text) {
     return text.find('@') != std::string_view::npos;
@@ -154,14 +145,14 @@ AddressField bracketed(std::string_view item, std::size_t open) {
     const std::size_t close = item.find('>', open);
     if (close == std::string_view::npos ||
         item.find_first_of("<>", close + 1) != std::string_view::npos ||
-        item.find('<', open + 1) < close || !trimmed(item.substr(close + 1)).empty()) {
+        item.find('<', open + 1) < close || !TrimmedView(item.substr(close + 1)).empty()) {
         return {Verdict::AngleBracket, {}, {}};
     }
-    std::string_view name = trimmed(item.substr(0, open));
+    std::string_view name = TrimmedView(item.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-        name = trimmed(name.substr(1, name.size() - 2));
+        name = TrimmedView(name.substr(1, name.size() - 2));
     }
-    return judged(trimmed(item.substr(open + 1, close - open - 1)), name);
+    return judged(TrimmedView(item.substr(open + 1, close - open - 1)), name);
 }
 
 // A "<" outside quotes.
