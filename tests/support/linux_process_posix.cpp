@@ -40,20 +40,6 @@ bool LinuxProcess::waitForReadyRead(int milliseconds) {
     return got;
 }
 
-bool LinuxProcess::canReadLine() const {
-    return pending_.find('\n') != std::string::npos;
-}
-
-std::string LinuxProcess::readLine() {
-    const std::size_t end = pending_.find('\n');
-    std::string line = pending_.substr(0, end);
-    pending_.erase(0, end == std::string::npos ? end : end + 1);
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
 void LinuxProcess::write(const std::string& bytes) {
     channel_->process.write(QByteArray::fromStdString(bytes));
     channel_->process.waitForBytesWritten();
