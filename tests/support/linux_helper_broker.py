@@ -5,7 +5,7 @@ A Linux program started from a wine process runs, but its output and exit code
 never reach the caller. So the Windows tests ask this broker, which CTest runs
 on the Linux side, through files in one folder:
 
-  <id>.request  {"program": ..., "args": [...]}: start it
+  <id>.request  {"program": ..., "args": [...]}: start it, once the object is whole
   <id>.out      what the program writes on its standard output, as it comes
   <id>.in       lines for its standard input, appended by the test
   <id>.eof      its standard input closes
@@ -85,11 +85,14 @@ def serve(folder):
     write_atomically(folder / "broker.pid", str(os.getpid()))
     while True:
         for request in folder.glob("*.request"):
-            name = request.stem
-            started = request.with_suffix(".started")
-            request.replace(started)
-            threading.Thread(target=run, args=(folder, name, json.loads(started.read_text())),
-                             daemon=True).start()
+            # The test writes the request in place (wine at times refuses a
+            # rename): only a whole JSON object is one.
+            try:
+                loaded = json.loads(request.read_bytes())
+            except ValueError:
+                continue
+            request.replace(request.with_suffix(".started"))
+            threading.Thread(target=run, args=(folder, request.stem, loaded), daemon=True).start()
         time.sleep(POLL)
 
 

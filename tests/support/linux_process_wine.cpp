@@ -101,24 +101,14 @@ void LinuxProcess::start(const std::string& program, const std::vector<std::stri
                                                                    : argument));
     }
     const QJsonObject request{{"program", QString::fromStdString(program)}, {"args", args}};
-    const fs::path ready = channel_->file(".request");
-    const fs::path writing = channel_->file(".request.tmp");
-    {
-        std::ofstream out(writing, std::ios::binary);
-        out << QJsonDocument(request).toJson().toStdString();
-    }
-    // The broker takes only a whole request. On a busy machine wine at times
-    // refuses the rename (access denied) and lets it through a moment later.
-    for (int attempt = 1;; ++attempt) {
-        std::error_code refused;
-        fs::rename(writing, ready, refused);
-        if (!refused) {
-            break;
-        }
-        if (attempt == 50) {
-            throw fs::filesystem_error("cannot hand the request over", writing, ready, refused);
-        }
-        std::this_thread::sleep_for(20ms);
+    // Written in place: wine at times refuses a rename on a busy machine. The
+    // broker takes the request once it reads as a whole JSON object.
+    std::ofstream out(channel_->file(".request"), std::ios::binary);
+    out << QJsonDocument(request).toJson().toStdString();
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot hand the request over: " +
+                                 channel_->file(".request").string());
     }
     channel_->started = true;
 }
