@@ -3,6 +3,7 @@
 #include "linux_process.h"
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
+#include "test_certificate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,15 +34,8 @@ const Certificate& testCertificate() {
     static const TempDir dir;
     static const Certificate made = [] {
         Certificate result{dir.file("server.pem"), dir.file("server.key")};
-        LinuxProcess openssl;
-        openssl.start("openssl",
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext",
-                       "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", result.key, "-out",
-                       result.certificate});
-        if (!openssl.waitForFinished(generousBoundMs) || openssl.exitCode() != 0) {
-            throw std::runtime_error("openssl could not make the test certificate");
-        }
+        makeTestCertificate("localhost", "DNS:localhost,IP:127.0.0.1", result.key,
+                            result.certificate);
         return result;
     }();
     return made;

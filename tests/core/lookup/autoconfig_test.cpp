@@ -3,6 +3,7 @@
 #include "lookup/settings_lookup.h"
 #include "mail/smtp_library.h"
 #include "temp_dir.h"
+#include "test_certificate.h"
 #include "under_wine.h"
 
 #include <QDeadlineTimer>
@@ -100,14 +101,10 @@ protected:
     void SetUp() override {
         const std::string certificate = dir.file("server.pem");
         const std::string key = dir.file("server.key");
-        test::LinuxProcess openssl;
-        openssl.start("openssl",
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-days", "2", "-subj", "/CN=autoconfig.good.example", "-addext",
-                       "subjectAltName=DNS:autoconfig.good.example,DNS:autoconfig.large.example,"
-                       "DNS:autoconfig.plain.example,DNS:autoconfig.missing.example",
-                       "-keyout", key, "-out", certificate});
-        ASSERT_TRUE(openssl.waitForFinished(15000) && openssl.exitCode() == 0);
+        test::makeTestCertificate("autoconfig.good.example",
+                                  "DNS:autoconfig.good.example,DNS:autoconfig.large.example,"
+                                  "DNS:autoconfig.plain.example,DNS:autoconfig.missing.example",
+                                  key, certificate);
         const std::string file = dir.file("config-v1.1.xml");
         test::writeFile(file, exampleFile);
 
