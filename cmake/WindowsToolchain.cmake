@@ -38,6 +38,7 @@ endif()
 
 # Test programs run under wine, in a wine prefix of the build folder's own;
 # without winemenubuilder, a program that makes a shortcut adds nothing to the
-# Linux desktop's menus.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+# Linux desktop's menus. run-under-wine keeps wine's own processes off the
+# program's output.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
     WINEDLLOVERRIDES=winemenubuilder.exe=d wine)
