@@ -688,14 +688,15 @@ TEST_F(SmtpSettingsDialogTest, TheTestLogsInWithTheFieldsAsTyped) {
     test::SmtpTestServer server(options);
     start(storedSmtp, server.limits());
     withDialog([&](Form& form) {
-        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.fill(server.host(), std::to_string(server.port()), "sint@example.org");
         form.clickInloggen(); // nothing stored: the fields start empty
         EXPECT_EQ(Form::text(form.Gebruiker), "");
         Form::type(form.Gebruiker, "sint");
         Form::type(form.Wachtwoord, password);
         form.clickTest();
         EXPECT_EQ(program->messages.texts(),
-                  Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
+                  Texts{"Het testbericht is via server " + server.host() +
+                        " verzonden naar sint@example.org"});
         form.cancel();
     });
     const test::ReceivedMessage& message = server.waitForMessages(1).front();
@@ -775,6 +776,10 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
 // browser, Test and the lots over XOAUTH2, and OK storing the choice, the
 // provider and the refresh token, which never shows in the clear.
 TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheLots) {
+    if (!BRIEFELS_OAUTH_SIGN_IN) {
+        // oauth_session_absent_test covers a build that cannot sign in.
+        GTEST_SKIP() << "this build has no sign-in at the provider's website";
+    }
     test::OAuthTestServer provider; // its tokens are sint@example.org's
     Options options;
     options.tls = Options::Tls::StartTls;
@@ -787,7 +792,7 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
           server.limits());
     test::writeFile(program->state.files.templateFile(), "Dag {naam}, jij trekt {briefel}.");
     OAuthProvider registered = provider.provider();
-    registered.smtpHosts = {"127.0.0.1"};
+    registered.smtpHosts = {server.host()};
     program->state.oauthProviders = {registered};
     test::TestBrowser browser;
     const std::string signedIn = "Ingelogd bij Testprovider als sint@example.org.";
@@ -797,7 +802,7 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
         auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
         auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
         auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
-        form.fill("127.0.0.1", std::to_string(server.port()), "sint@example.org");
+        form.fill(server.host(), std::to_string(server.port()), "sint@example.org");
         form.clickInloggen();
         QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
         EXPECT_FALSE(form.Inloggen.isChecked()); // one way at a time
@@ -826,7 +831,8 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
 
         form.clickTest();
         EXPECT_EQ(program->messages.texts(),
-                  Texts{"Het testbericht is via server 127.0.0.1 verzonden naar sint@example.org"});
+                  Texts{"Het testbericht is via server " + server.host() +
+                        " verzonden naar sint@example.org"});
         form.clickOk();
     });
     EXPECT_EQ(server.waitForMessages(1).front().login, "sint@example.org");

@@ -103,6 +103,9 @@ public:
     SmtpTestServer& operator=(const SmtpTestServer&) = delete;
 
     int port() const { return port_; }
+    // The name a client gives for this server: "localhost" for TLS under
+    // Windows, whose Schannel checks only the names in a certificate.
+    const std::string& host() const { return host_; }
 
     // For a session that trusts the test certificate, speaks implicit TLS to
     // this port when the server does and waits one second for a reply.
