@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -67,7 +68,8 @@ AppState stateIn(const fs::path& folder) {
 
 // A child process storing in the folder (storeInTurn), which the system kills
 // at once, as a power cut or the task manager would: nothing of the program
-// runs after it. The one part that differs between the systems.
+// runs after it. kill() says whether the kill ended it, rather than a failed
+// store before. The one part that differs between the systems.
 #ifdef _WIN32
 constexpr std::string_view storeInTurnArgument = "--store-in-turn";
 
@@ -122,12 +124,16 @@ public:
     StoringChild(const StoringChild&) = delete;
     StoringChild& operator=(const StoringChild&) = delete;
 
-    void kill() {
-        ::TerminateProcess(process_, 1);
+    bool kill() {
+        ::TerminateProcess(process_, killedCode);
         ::WaitForSingleObject(process_, INFINITE);
+        DWORD code = 0;
+        return ::GetExitCodeProcess(process_, &code) && code == killedCode;
     }
 
 private:
+    static constexpr UINT killedCode = 99; // no code the child ends with by itself
+
     HANDLE process_ = nullptr;
     HANDLE output_ = nullptr;
 };
@@ -148,12 +154,14 @@ public:
     StoringChild(const StoringChild&) = delete;
     StoringChild& operator=(const StoringChild&) = delete;
 
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+    bool kill() {
+        if (pid_ <= 0) {
+            return false;
         }
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(std::exchange(pid_, -1), &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
 private:
@@ -194,7 +202,7 @@ TEST(SettingsCrashTest, AStoreKilledAtAnyMomentLeavesTheWholeOldOrTheWholeNewLis
             StoringChild child(dir.path());
             // The moment of the kill, not a wait for something to happen.
             std::this_thread::sleep_for(Clock::duration(moment(random)));
-            child.kill();
+            ASSERT_TRUE(child.kill()) << "the child ended before kill " << kill;
         }
         leftovers += filesIn() > 1;
 
