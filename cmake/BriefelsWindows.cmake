@@ -101,3 +101,4 @@ add_custom_command(
             ${PROJECT_SOURCE_DIR}/examples/briefels.txt
     VERBATIM)
 add_custom_target(windows_products DEPENDS ${setup} ${portable})
+add_custom_target(windows_portable_zip DEPENDS ${portable})
