@@ -4,8 +4,8 @@
 #include "temp_dir.h"
 
 #include <filesystem>
-#include <random>
 #ifdef _WIN32
+#include <random>
 #include <shlobj.h>
 #include <windows.h>
 #else
