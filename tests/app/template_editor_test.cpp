@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -180,10 +182,14 @@ TEST_F(TemplateEditorTest, AMissingTemplateStartsFromTheExampleAndAnOddOneIsRefu
     EXPECT_FALSE(std::filesystem::exists(state.files.templateFile())); // not before OK
     editor.reset();
 
+#ifdef _WIN32
+    std::filesystem::create_directory(state.files.templateFile()); // Windows has no FIFO
+#else
     ASSERT_EQ(mkfifo(state.files.templateFile().c_str(), 0600), 0);
+#endif
     try {
         TemplateEditor refused(state);
-        FAIL() << "opened a FIFO";
+        FAIL() << "opened it";
     } catch (const Exception& error) {
         EXPECT_EQ(error.what(),
                   "Kan bestand " + state.files.templateFile() + " niet openen voor lezen");

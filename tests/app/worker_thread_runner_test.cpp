@@ -2,25 +2,21 @@
 #include "log_entries.h"
 #include "mail/blocking_call.h"
 #include "paint_counter.h"
+#include "platform/sockets.h"
 #include "program_under_test.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <netinet/in.h>
 #include <optional>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,6 +31,9 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+#ifdef _WIN32
+#include <QtGui/private/qguiapplication_p.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -57,12 +56,13 @@ public:
             stalled_.emplace();
             port_ = stalled_->port();
         } else {
-            listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            listener_ = openNonBlockingSocket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             socklen_t length = sizeof address;
-            if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            if (listener_ == noSocket ||
+                ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
                 ::listen(listener_, 1) != 0 ||
                 ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
                 throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -74,8 +74,8 @@ public:
 
     ~DroppingServer() {
         thread_.join();
-        if (listener_ >= 0) {
-            ::close(listener_);
+        if (listener_ != noSocket) {
+            closeSocket(listener_);
         }
     }
 
@@ -86,18 +86,19 @@ public:
 
 private:
     void serve() {
-        pollfd waiting{listener_, POLLIN, 0};
-        const bool asked = listener_ >= 0 && ::poll(&waiting, 1, 15000) == 1;
-        const int client = asked ? ::accept(listener_, nullptr, nullptr) : -1;
+        PolledSocket waiting{listener_};
+        const bool asked =
+            listener_ != noSocket && waitForSockets({&waiting, 1}, std::chrono::seconds(15)) == 1;
+        const NativeSocket client = asked ? ::accept(listener_, nullptr, nullptr) : noSocket;
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        if (client >= 0) {
-            ::close(client);
+        if (client != noSocket) {
+            closeSocket(client);
         }
         stalled_.reset();
     }
 
     std::optional<test::StalledPort> stalled_;
-    int listener_ = -1;
+    NativeSocket listener_ = noSocket;
     int port_ = 0;
     std::thread thread_;
 };
@@ -328,11 +329,22 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return draws == 2; }));
 }
 
+// The end of the desktop session as the system announces it: SIGTERM on
+// Linux; on Windows WM_QUERYENDSESSION, which Qt's windows platform passes on
+// as its commit-data request (the offscreen platform has no such message).
+void announceTheSessionsEnd() {
+#ifdef _WIN32
+    QGuiApplicationPrivate::instance()->commitData();
+#else
+    std::raise(SIGTERM);
+#endif
+}
+
 // As when the desktop session ends or SIGTERM comes: the event loops stop,
 // the session in progress does not; it is logged and the run ends there.
 TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgramEnds) {
     for (const bool signal : {false, true}) {
-        SCOPED_TRACE(signal ? "SIGTERM" : "quit");
+        SCOPED_TRACE(signal ? "end of session" : "quit");
         const QuitOnTermination quitOnTermination;
         const test::SmtpTestServer silentServer(silentAtGreeting());
         test::SmtpTestServer server;
@@ -341,7 +353,7 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
         duringCall = [&] {
             duringCall = nullptr;
             if (signal) {
-                std::raise(SIGTERM);
+                announceTheSessionsEnd();
             } else {
                 QCoreApplication::quit();
             }

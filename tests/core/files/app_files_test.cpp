@@ -1,9 +1,16 @@
 #include "exception.h"
 #include "files/app_files.h"
+#include "platform/utf8_path.h"
 #include "temp_dir.h"
 
 #include <filesystem>
+#ifdef _WIN32
+#include <random>
+#include <shlobj.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,28 +23,71 @@ const std::string example = "Beste {naam},\nJij trekt {briefel}.\n";
 
 class AppFilesTest : public ::testing::Test {
 protected:
-    // <prefix>/bin/briefels, with the example where installing puts it.
-    std::string installLayout(const std::string& prefix) {
-        fs::create_directories(dir.path() / prefix / "bin");
-        fs::create_directories(dir.path() / prefix / "share" / "briefels");
-        test::writeFile(dir.file(prefix + "/share/briefels/briefels.txt"), example);
-        return dir.file(prefix + "/bin/briefels");
+#ifdef _WIN32
+    ~AppFilesTest() override {
+        if (!installedFolder.empty()) {
+            fs::remove_all(installedFolder);
+        }
     }
 
+    // A folder of its own in the user's programs folder, where the installer
+    // puts the program with the example beside it; wine 8 knows no such
+    // folder, so there the machine's Program Files, which wine lets us write.
+    std::string installLayout() {
+        for (const KNOWNFOLDERID* id : {&FOLDERID_UserProgramFiles, &FOLDERID_ProgramFiles}) {
+            PWSTR programs = nullptr;
+            if (installedFolder.empty() &&
+                ::SHGetKnownFolderPath(*id, KF_FLAG_CREATE, nullptr, &programs) == S_OK) {
+                installedFolder = fs::path(programs) /
+                                  ("Briefels-test-" + std::to_string(std::random_device{}()));
+            }
+            ::CoTaskMemFree(programs);
+        }
+        fs::create_directories(installedFolder);
+        installedExample = utf8String(installedFolder / "briefels.txt");
+        test::writeFile(installedExample, example);
+        return utf8String(installedFolder / "briefels.exe");
+    }
+
+    fs::path installedFolder;
+#else
+    // <dir>/usr/bin/briefels, with the example where installing puts it.
+    std::string installLayout() {
+        fs::create_directories(dir.path() / "usr" / "bin");
+        fs::create_directories(dir.path() / "usr" / "share" / "briefels");
+        installedExample = dir.file("usr/share/briefels/briefels.txt");
+        test::writeFile(installedExample, example);
+        return dir.file("usr/bin/briefels");
+    }
+#endif
+
     test::TempDir dir;
+    std::string installedExample;
     const std::string userFolder = dir.file("home/.local/share/Briefels");
+    // With the system's separator, as the program joins the names.
+    std::string userFile(const std::string& name) const {
+        return utf8String(utf8Path(userFolder) / name);
+    }
 };
 
 TEST_F(AppFilesTest, APortableCopyKeepsItsFilesBesideTheExecutable) {
+#ifdef _WIN32
+    // A folder it can write to, outside the programs folders, is a portable copy.
+    fs::create_directories(dir.path() / "Programs" / "Briefels");
+    fs::create_directories(dir.path() / "stick");
+    const std::string executables[] = {"stick/briefels.exe", "Programs/Briefels/briefels.exe"};
+#else
     fs::create_directories(dir.path() / "stick" / "bin");
     fs::create_directories(dir.path() / "build" / "share" / "briefels" / "briefels.txt");
-    installLayout("usr");
+    installLayout();
     // Only the whole install layout counts: a bin folder alone, or a folder where
     // the example should be, is a portable copy.
-    for (const std::string executable : {"build/briefels", "stick/bin/briefels", "usr/briefels"}) {
+    const std::string executables[] = {"build/briefels", "stick/bin/briefels", "usr/briefels"};
+#endif
+    for (const std::string& executable : executables) {
         SCOPED_TRACE(executable);
         const AppFiles files = AppFiles::forExecutable(dir.file(executable), userFolder);
-        const std::string stem = dir.file(executable);
+        const std::string stem = dir.file(executable.substr(0, executable.find(".exe")));
         EXPECT_FALSE(files.installed());
         EXPECT_EQ(files.folder(), fs::path(stem).parent_path().string());
         EXPECT_EQ(files.settingsFile(), stem + ".ini");
@@ -48,19 +98,21 @@ TEST_F(AppFilesTest, APortableCopyKeepsItsFilesBesideTheExecutable) {
 }
 
 TEST_F(AppFilesTest, AnInstalledCopyKeepsItsFilesInTheUsersFolder) {
-    const AppFiles files = AppFiles::forExecutable(installLayout("usr"), userFolder);
+    const AppFiles files = AppFiles::forExecutable(installLayout(), userFolder);
     EXPECT_TRUE(files.installed());
     EXPECT_EQ(files.folder(), userFolder);
-    EXPECT_EQ(files.settingsFile(), userFolder + "/briefels.ini");
-    EXPECT_EQ(files.templateFile(), userFolder + "/briefels.txt");
-    EXPECT_EQ(files.logFile(), userFolder + "/briefels.log");
-    EXPECT_EQ(files.exampleTemplate(), dir.file("usr/share/briefels/briefels.txt"));
+    EXPECT_EQ(files.settingsFile(), userFile("briefels.ini"));
+    EXPECT_EQ(files.templateFile(), userFile("briefels.txt"));
+    EXPECT_EQ(files.logFile(), userFile("briefels.log"));
+    EXPECT_EQ(files.exampleTemplate(), installedExample);
 }
 
 TEST_F(AppFilesTest, FirstStartMakesAnOwnerOnlyFolderWithTheExampleTemplate) {
-    const AppFiles files = AppFiles::forExecutable(installLayout("usr"), userFolder);
+    const AppFiles files = AppFiles::forExecutable(installLayout(), userFolder);
     files.prepareFolder();
+#ifndef _WIN32 // on Windows the folder takes the access rules of the profile
     EXPECT_EQ(fs::status(userFolder).permissions(), fs::perms::owner_all);
+#endif
     EXPECT_EQ(test::readFile(files.templateFile()), example);
     EXPECT_EQ(std::distance(fs::directory_iterator(userFolder), fs::directory_iterator()), 1);
 
@@ -70,8 +122,10 @@ TEST_F(AppFilesTest, FirstStartMakesAnOwnerOnlyFolderWithTheExampleTemplate) {
     EXPECT_EQ(test::readFile(files.templateFile()), "Eigen tekst");
 }
 
+// Linux alone: file modes and owners; on Windows the profile's access rules stand.
+#ifndef _WIN32
 TEST_F(AppFilesTest, AnExistingFolderOfTheUsersOwnIsMadeOwnerOnly) {
-    const AppFiles files = AppFiles::forExecutable(installLayout("usr"), userFolder);
+    const AppFiles files = AppFiles::forExecutable(installLayout(), userFolder);
     fs::create_directories(userFolder);
     fs::permissions(userFolder, fs::perms(0755));
     files.prepareFolder();
@@ -85,6 +139,7 @@ TEST_F(AppFilesTest, AnExistingFolderOfTheUsersOwnIsMadeOwnerOnly) {
     files.prepareFolder();
     EXPECT_EQ(fs::status(userFolder).permissions(), fs::perms(0755));
 }
+#endif
 
 TEST_F(AppFilesTest, APortableCopyCreatesNothingAtStart) {
     const AppFiles files(dir.file("briefels"));
@@ -93,7 +148,7 @@ TEST_F(AppFilesTest, APortableCopyCreatesNothingAtStart) {
 }
 
 TEST_F(AppFilesTest, AMissingTemplateIsCreatedFromTheExampleOrEmpty) {
-    const AppFiles installed = AppFiles::forExecutable(installLayout("usr"), userFolder);
+    const AppFiles installed = AppFiles::forExecutable(installLayout(), userFolder);
     installed.prepareFolder();
     fs::remove(installed.templateFile());
     installed.createTemplateIfMissing();
@@ -110,7 +165,7 @@ TEST_F(AppFilesTest, AMissingTemplateIsCreatedFromTheExampleOrEmpty) {
 TEST_F(AppFilesTest, AFolderThatCannotBeMadeIsAnError) {
     test::writeFile(dir.file("plain.txt"), "");
     const std::string folder = dir.file("plain.txt/Briefels");
-    const AppFiles files = AppFiles::forExecutable(installLayout("usr"), folder);
+    const AppFiles files = AppFiles::forExecutable(installLayout(), folder);
     try {
         files.prepareFolder();
         FAIL() << "no error";

@@ -4,7 +4,9 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -112,17 +114,23 @@ TEST_F(IniFileTest, ValuesThatReadingWouldChangeAreWrittenSoTheyReadBack) {
 // The Windows program wrote its file in Windows-1252, perhaps after a UTF-8 mark.
 TEST_F(IniFileTest, AWindows1252FileReadsWithItsAccentsAndIsWrittenBackAsUtf8) {
     test::writeFile(name, "\xEF\xBB\xBF[Deelnemers]\nNaam0=Zo\xEB\nNaam1=\xDCr\xFCn\n"
-                          "Naam2=Zoë\n");
+                          "Naam2=Zoë\n[Sjabloon]\nBedrag=\x80 15 voor Ren\xE9\n");
     {
         INIFILE ini(name);
         EXPECT_EQ(ini.ReadString("Deelnemers", "Naam0", ""), "Zoë");
         EXPECT_EQ(ini.ReadString("Deelnemers", "Naam1", ""), "Ürün");
         EXPECT_EQ(ini.ReadString("Deelnemers", "Naam2", ""), "Zoë");
+        EXPECT_EQ(ini.ReadString("Sjabloon", "Bedrag", ""), "€ 15 voor René");
         ini.WriteString("Deelnemers", "Naam0", ini.ReadString("Deelnemers", "Naam0", ""));
         ini.WriteString("Deelnemers", "Naam1", ini.ReadString("Deelnemers", "Naam1", ""));
         ini.UpdateFile();
     }
-    EXPECT_EQ(test::readFile(name), "[Deelnemers]\nNaam0=Zoë\nNaam1=Ürün\nNaam2=Zoë\n");
+    // A line not written keeps its bytes; each value reads by itself.
+    EXPECT_EQ(test::readFile(name), "[Deelnemers]\nNaam0=Zoë\nNaam1=Ürün\nNaam2=Zoë\n"
+                                    "[Sjabloon]\nBedrag=\x80 15 voor Ren\xE9\n");
+    const INIFILE again(name);
+    EXPECT_EQ(again.ReadString("Deelnemers", "Naam1", ""), "Ürün");
+    EXPECT_EQ(again.ReadString("Sjabloon", "Bedrag", ""), "€ 15 voor René");
 }
 
 TEST_F(IniFileTest, AFileItsOwnerMadeReadOnlyIsNotReplaced) {
@@ -138,7 +146,11 @@ TEST_F(IniFileTest, AFileItsOwnerMadeReadOnlyIsNotReplaced) {
     }
     EXPECT_EQ(messages.texts(), Lines{"Kan Poort niet naar INI-file schrijven"});
     EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=25\n");
+#ifdef _WIN32 // the read-only mark, which shows as no write rights for anyone
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms(0444));
+#else
     EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read);
+#endif
 }
 
 TEST_F(IniFileTest, WritesKeepEveryOtherLineInItsPlace) {
@@ -196,9 +208,11 @@ TEST_F(IniFileTest, TheFileIsReadableByItsOwnerOnlyAndNoTemporaryFileStays) {
     ini.WriteString("Smtp", "Wachtwoord", "geheim");
     ini.WriteBool("Smtp", "Inloggen", true);
     ini.UpdateFile();
+#ifndef _WIN32 // on Windows the file takes the access rules of its folder
     struct stat info {};
     ASSERT_EQ(stat(name.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -215,10 +229,14 @@ TEST_F(IniFileTest, AnEmptyNameIsRefusedBeforeAnyFileAccess) {
 TEST_F(IniFileTest, AFileThatCannotBeWrittenIsReportedWithTheKey) {
     test::writeFile(dir.file("gewoon.txt"), "");
     fs::create_directory(dir.file("map.ini"));
-    ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0); // read without waiting, kept
-    for (const std::string& file :
-         {dir.file("gewoon.txt/briefels.ini"), dir.file("ontbreekt/briefels.ini"),
-          dir.file("map.ini"), dir.file("fifo.ini")}) {
+#ifdef _WIN32
+    const std::string odd = dir.file("con.ini"); // a device in any folder
+#else
+    const std::string odd = dir.file("fifo.ini");
+    ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0); // read without waiting, kept
+#endif
+    for (const std::string& file : {dir.file("gewoon.txt/briefels.ini"),
+                                    dir.file("ontbreekt/briefels.ini"), dir.file("map.ini"), odd}) {
         messages.clear();
         INIFILE ini(file);
         ini.WriteInteger("Smtp", "Poort", 25);
@@ -321,6 +339,8 @@ TEST_F(IniFileTest, ALoneCarriageReturnEndsALineLikeALineFeed) {
     }
 }
 
+// Linux alone: wine has no symbolic links, and a Windows user makes none.
+#ifndef _WIN32
 TEST_F(IniFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
     fs::create_directory(dir.file("echt"));
     struct Case {
@@ -349,6 +369,7 @@ TEST_F(IniFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
     EXPECT_TRUE(INIFILE(dir.file("echt/relatief.ini")).ReadBool("Debug", "Logging", false));
     EXPECT_TRUE(fs::exists(dir.file("echt/bestaat-nog-niet.ini")));
 }
+#endif
 
 TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
     const std::vector<std::string> ours = {"briefels.ini.tmp.Ab3xYz", "briefels.ini.tmp.000000"};
@@ -362,7 +383,9 @@ TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
         test::writeFile(dir.file(file), "");
     }
     fs::create_directory(dir.file("briefels.ini.tmp.map123")); // not a file of ours
+#ifndef _WIN32
     fs::create_symlink("briefels.ini.backup", dir.file("briefels.ini.tmp.link12"));
+#endif
 
     const INIFILE ini(name); // a load is enough
     for (const std::string& file : ours) {
@@ -372,7 +395,9 @@ TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
         EXPECT_TRUE(fs::exists(dir.file(file))) << file;
     }
     EXPECT_TRUE(fs::is_directory(dir.file("briefels.ini.tmp.map123")));
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(dir.file("briefels.ini.tmp.link12")));
+#endif
 }
 
 TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {

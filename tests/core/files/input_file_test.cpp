@@ -3,7 +3,9 @@
 #include "message_recorder.h"
 #include "temp_dir.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -101,10 +103,16 @@ TEST_F(InputFileTest, ReadingAfterTheEndIsRefused) {
 }
 
 TEST_F(InputFileTest, OnlyARegularFileIsOpenedAndTheBoxNamesIt) {
+#ifdef _WIN32
+    // Windows' devices: any folder holds them, whatever the extension.
+    const std::vector<std::string> odd = {"CON", "NUL", dir.file("nul.txt"), dir.file("COM1")};
+#else
     ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0600), 0); // no writer: must not wait
-    for (const std::string& name :
-         {dir.file("ontbreekt.txt"), dir.path().string(), dir.file("fifo.txt"),
-          std::string("/dev/null"), std::string("/dev/zero")}) {
+    const std::vector<std::string> odd = {dir.file("fifo.txt"), "/dev/null", "/dev/zero"};
+#endif
+    std::vector<std::string> names = {dir.file("ontbreekt.txt"), dir.path().string()};
+    names.insert(names.end(), odd.begin(), odd.end());
+    for (const std::string& name : names) {
         messages.clear();
         try {
             IFILE reader(name);

@@ -4,7 +4,9 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QLocale>
 
@@ -70,6 +72,8 @@ TEST_F(LogFileTest, ControlAndDirectionCharactersAreWrittenVisibly) {
               "GOED: Anna <U+202E>sirveD<U+2066> <a<U+0001><U+007F>@x<U+0085>>\tx<U+000D>y\r\n");
 }
 
+// File modes are Linux's; on Windows the log takes the access rules of its folder.
+#ifndef _WIN32
 TEST_F(LogFileTest, AnExistingLogOfTheUsersOwnIsMadeReadableByItsOwnerOnly) {
     test::writeFile(name, "oud\r\n");
     fs::permissions(name, fs::perms(0644));
@@ -88,14 +92,21 @@ TEST_F(LogFileTest, ANewFileIsReadableByItsOwnerOnly) {
     ASSERT_EQ(stat(name.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+#endif
 
 TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
     test::writeFile(dir.file("gewoon.txt"), "");
-    ASSERT_EQ(mkfifo(dir.file("fifo.log").c_str(), 0600), 0); // no reader: must not wait
     struct Case {
         std::string fileName;
         std::string text;
     };
+#ifdef _WIN32
+    // A device, not a file on disk, in any folder.
+    const std::string odd = dir.file("con.log");
+#else
+    const std::string odd = dir.file("fifo.log");
+    ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0); // no reader: must not wait
+#endif
     const Case cases[] = {
         {"", "Ontbrekende naam voor logbestand"},
         {dir.file("ontbreekt/briefels.log"),
@@ -103,7 +114,7 @@ TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
         {dir.file("gewoon.txt/briefels.log"),
          "Kan logbestand " + dir.file("gewoon.txt/briefels.log") + " niet openen"},
         {dir.path().string(), "Kan logbestand " + dir.path().string() + " niet openen"},
-        {dir.file("fifo.log"), "Kan logbestand " + dir.file("fifo.log") + " niet openen"},
+        {odd, "Kan logbestand " + odd + " niet openen"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -118,6 +129,8 @@ TEST_F(LogFileTest, OpeningFailuresAreShownAndRaised) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("ontbreekt")));
 }
 
+// Linux alone: /dev/full, a file every write to fails.
+#ifndef _WIN32
 TEST_F(LogFileTest, AFailedWriteIsShownAndEveryLaterWriteFailsToo) {
     LOGFILE log("/dev/full", &sinterklaasavond);
     const std::string text = "Kan niet schrijven naar logbestand /dev/full";
@@ -125,6 +138,7 @@ TEST_F(LogFileTest, AFailedWriteIsShownAndEveryLaterWriteFailsToo) {
     EXPECT_THROW(log.WriteLine("FOUT"), Exception);
     EXPECT_EQ(messages.texts(), (Lines{text, text}));
 }
+#endif
 
 } // namespace
 } // namespace briefels

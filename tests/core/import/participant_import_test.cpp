@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -258,8 +260,14 @@ TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) 
     const std::string big = dir.file("groot.csv");
     test::writeFile(big, "");
     std::filesystem::resize_file(big, maxImportFileSize + 1); // sparse: costs no disk
+#ifdef _WIN32
+    // Devices, whatever the folder or extension.
+    const std::vector<std::string> devices = {dir.file("con.csv"), "NUL", dir.file("aux")};
+#else
     const std::string fifo = dir.file("fifo.csv");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // nobody writes: reading it would wait
+    const std::vector<std::string> devices = {fifo, "/dev/zero", "/dev/urandom"};
+#endif
     test::writeFile(dir.file("nullen.csv"), std::string("Anna;anna@x.nl\0\nBert;b@x.nl\n", 27));
 
     const auto cannotOpen = [](const std::string& file) {
@@ -269,17 +277,17 @@ TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) 
         std::string fileName;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {dir.file("ontbreekt.csv"), cannotOpen(dir.file("ontbreekt.csv"))},
         {dir.file("map.csv"), cannotOpen(dir.file("map.csv"))},
         {dir.file("plain.txt") + "/adressen.csv",
          cannotOpen(dir.file("plain.txt") + "/adressen.csv")},
-        {fifo, cannotOpen(fifo)},
-        {"/dev/zero", cannotOpen("/dev/zero")},
-        {"/dev/urandom", cannotOpen("/dev/urandom")},
         {big, "Bestand " + big + " is te groot voor een adressenlijst"},
         {dir.file("nullen.csv"), "Bestand " + dir.file("nullen.csv") + " is geen tekstbestand"},
     };
+    for (const std::string& device : devices) {
+        cases.push_back({device, cannotOpen(device)});
+    }
     for (const Case& c : cases) {
         test::MessageRecorder messages;
         try {
