@@ -206,7 +206,7 @@ class PostfixDovecotTokens : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::PostfixDovecotServer::available()) {
-            GTEST_SKIP() << "needs root, postfix and dovecot-core";
+            GTEST_SKIP() << test::PostfixDovecotServer::unavailableReason();
         }
     }
 };
