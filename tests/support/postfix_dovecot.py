@@ -15,8 +15,9 @@ Mail for example.org goes through LMTP into Dovecot; an address there that
 is no user bounces, with Postfix's delivery report to the sender. Other mail,
 and with --relay-all all mail, goes to --relay, the test's own SMTP server. Dovecot checks the
 passwords of --user and the tokens at --introspection-url, and refuses a
-token that belongs to another user. With --copy-sent Postfix files a copy of
-every message a user sends in his own Sent folder, as Gmail does.
+token that belongs to another user. With --copy-sent FOLDER Postfix files a
+copy of every message a user sends in that folder of his own, as Gmail does
+in Sent; a name without blanks, as it travels in the address (user+FOLDER).
 It prints "TRUST <certificate>", "IMAP <port>", "IMAPS <port>" and last
 "PORT <submission port>" once all listen; the logs stay in --dir.
 """
@@ -276,7 +277,7 @@ virtual_transport = lmtp:inet:127.0.0.1:{ports["lmtp"]}
 """
     copies = ""
     if options.copy_sent:
-        entries = ", ".join(f"{address}={address.replace('@', '+Sent@')}"
+        entries = ", ".join(f"{address}={address.replace('@', '+' + options.copy_sent + '@')}"
                             for address, _ in options.users)
         copies = f"sender_bcc_maps = inline:{{ {entries} }}\n"
     write(os.path.join(config, "main.cf"), f"""\
@@ -342,7 +343,7 @@ def main():
     parser.add_argument("--relay-all", action="store_true")
     parser.add_argument("--introspection-url", default="")
     parser.add_argument("--user", action="append", default=[], help="address:password")
-    parser.add_argument("--copy-sent", action="store_true")
+    parser.add_argument("--copy-sent", default="")
     parser.add_argument("--folder", action="append",
                         help="a mailbox besides INBOX, as Name or Name:\\Attribute")
     parser.add_argument("--imap-capability", default="",

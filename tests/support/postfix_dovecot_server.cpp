@@ -96,8 +96,8 @@ PostfixDovecotServer::PostfixDovecotServer(const PostfixDovecotOptions& options)
     for (const MailUser& user : options.users) {
         arguments.insert(arguments.end(), {"--user", user.address + ":" + user.password});
     }
-    if (options.copySent) {
-        arguments.push_back("--copy-sent");
+    if (!options.copySent.empty()) {
+        arguments.push_back("--copy-sent=" + options.copySent);
     }
     for (const std::string& folder : options.folders) {
         arguments.push_back("--folder=" + folder);

@@ -20,8 +20,9 @@ struct PostfixDovecotOptions {
     // Where Dovecot checks XOAUTH2 and OAUTHBEARER tokens; empty: passwords only.
     std::string introspectionUrl;
     std::vector<MailUser> users;
-    // Postfix files a copy of everything a user sends in his Sent folder.
-    bool copySent = false;
+    // Postfix files a copy of everything a user sends in this folder of his,
+    // as Gmail does in Sent; a name without blanks. Empty: no copies.
+    std::string copySent;
     // The mailboxes besides INBOX, as "Name" or "Name:\Attribute".
     std::vector<std::string> folders = {"Sent:\\Sent", "Trash:\\Trash", "Junk:\\Junk"};
     // What Dovecot's IMAP says it offers, in place of its own list; empty: its own.
