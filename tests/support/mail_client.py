@@ -10,6 +10,8 @@ mailbox: Python's own smtplib and imaplib, over TLS with --trust.
   list --port P --user U --password W --folder F [--wait-for N] [--seconds S]
       prints one line per message in the folder: its UID, its flags and its
       Message-ID; with --wait-for, first waits up to S seconds for N messages
+  raw --port P --user U --password W --folder F --uid N
+      prints that message as it is stored
 """
 
 import argparse
@@ -87,9 +89,21 @@ def list_folder(options):
     connection.logout()
 
 
+def raw(options):
+    connection = imap(options)
+    status, answer = connection.select(quoted(options.folder), readonly=True)
+    if status != "OK":
+        sys.exit(f"SELECT {options.folder}: {answer}")
+    status, answer = connection.uid("FETCH", str(options.uid), "(BODY.PEEK[])")
+    for item in answer:
+        if isinstance(item, tuple):
+            sys.stdout.buffer.write(item[1])
+    connection.logout()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("action", choices=["submit", "append", "list"])
+    parser.add_argument("action", choices=["submit", "append", "list", "raw"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--trust", required=True)
     parser.add_argument("--user", required=True)
@@ -102,8 +116,9 @@ def main():
     parser.add_argument("--seen", action="store_true")
     parser.add_argument("--wait-for", type=int, default=0)
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--uid", type=int, default=0)
     options = parser.parse_args()
-    {"submit": submit, "append": append, "list": list_folder}[options.action](options)
+    {"submit": submit, "append": append, "list": list_folder, "raw": raw}[options.action](options)
 
 
 if __name__ == "__main__":

@@ -185,4 +185,11 @@ std::vector<FolderEntry> PostfixDovecotServer::folder(const MailUser& user,
     return entries;
 }
 
+std::string PostfixDovecotServer::raw(const MailUser& user, const std::string& folder,
+                                      int uid) const {
+    std::vector<std::string> arguments = clientArguments("raw", imapsPort_, trustFile_, user);
+    arguments.insert(arguments.end(), {"--folder=" + folder, "--uid", std::to_string(uid)});
+    return run(BRIEFELS_MAIL_CLIENT_SCRIPT, arguments);
+}
+
 } // namespace briefels::test

@@ -73,6 +73,8 @@ public:
     // that many to arrive.
     std::vector<FolderEntry> folder(const MailUser& user, const std::string& name,
                                     std::size_t waitFor = 0, double seconds = 20) const;
+    // One message of the folder as it is stored.
+    std::string raw(const MailUser& user, const std::string& folder, int uid) const;
 
 private:
     class Process;

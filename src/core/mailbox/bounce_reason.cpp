@@ -18,7 +18,9 @@ std::string_view detailOf(std::string_view status) {
 // RFC 3463's subjects and details, the ones a household meets.
 std::string reasonOf(std::string_view status) {
     const std::string_view detail = detailOf(status);
-    if (detail == "1.1") {
+    // Microsoft says 5.1.10 of an unknown recipient; RFC 7505 means by it a
+    // domain that takes no mail at all. Either way nobody has the address.
+    if (detail == "1.1" || detail == "1.10") {
         return "Het adres bestaat niet";
     }
     if (detail == "1.2") {
@@ -29,9 +31,6 @@ std::string reasonOf(std::string_view status) {
     }
     if (detail == "1.6") {
         return "Het adres is niet meer in gebruik";
-    }
-    if (detail == "1.10") {
-        return "Het domein van het adres ontvangt geen mail";
     }
     if (detail == "2.1") {
         return "De mailbox neemt geen berichten aan";

@@ -106,7 +106,8 @@ private:
                 break;
             }
             result.items.push_back(value(depth + 1));
-            if (!rest_.starts_with(')') && !skipBlank()) {
+            // The parts of a multipart BODYSTRUCTURE follow each other without a blank.
+            if (!rest_.starts_with(')') && !rest_.starts_with('(') && !skipBlank()) {
                 failed_ = true;
             }
         }
