@@ -90,7 +90,9 @@ DeliveryReport readPlainBounce(std::string_view text) {
     report.messageIds = quotedMessageIds(text);
     const std::string status = enhancedStatusIn(text);
     for (std::string& address : addressesIn(text)) {
-        const bool named = std::any_of(report.recipients.begin(), report.recipients.end(),
+        const bool isMessageId = std::find(report.messageIds.begin(), report.messageIds.end(),
+                                           "<" + address + ">") != report.messageIds.end();
+        const bool named = isMessageId || std::any_of(report.recipients.begin(), report.recipients.end(),
                                        [&](const ReportedRecipient& recipient) {
                                            return sameAddress(recipient.address, address);
                                        });

@@ -52,7 +52,7 @@ bool isFromMailSystem(const std::vector<HeaderField>& header);
 DeliveryReport readDeliveryStatus(std::string_view part);
 
 // The report of a bounce in words only: the message ids of the headers it
-// quotes, every address it names as failed, with the first enhanced status
+// quotes, every other address it names as failed, with the first enhanced status
 // it gives ("550 5.2.2", "#5.1.1").
 DeliveryReport readPlainBounce(std::string_view text);
 

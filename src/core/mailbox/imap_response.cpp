@@ -294,7 +294,7 @@ std::optional<ImapResponse> parseImapResponse(const ImapRawResponse& raw) {
         }
         return response;
     }
-    if (!response.untagged() || word.empty() ||
+    if (!response.untagged() || word.empty() || !std::isalpha(static_cast<unsigned char>(word[0])) ||
         !std::all_of(word.begin(), word.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; })) {
         return std::nullopt;
