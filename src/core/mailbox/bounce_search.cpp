@@ -96,9 +96,11 @@ void searchFolder(ImapSession& session, const ImapCapabilities& capabilities,
                   const std::string& folder, const std::optional<std::string>& trash,
                   const std::vector<SentLot>& lots, QDate since, MailboxOutcome& outcome) {
     selectFolder(session, folder);
+    // Without a day, the newest candidates of any day.
+    const std::string from = since.isValid() ? "SINCE " + imapDate(since) + " " : std::string();
     std::vector<std::uint32_t> uids = searchResult(checked(
-        session, "UID SEARCH SINCE " + imapDate(since) +
-                     R"( OR OR FROM "mailer-daemon" FROM "postmaster" HEADER Content-Type "report")"));
+        session, "UID SEARCH " + from +
+                     R"(OR OR FROM "mailer-daemon" FROM "postmaster" HEADER Content-Type "report")"));
     std::sort(uids.begin(), uids.end());
     if (uids.size() > candidateLimit) {
         uids.erase(uids.begin(), uids.end() - std::ptrdiff_t(candidateLimit));

@@ -18,7 +18,8 @@ struct MailboxRequest {
     // Take the provider's copies of the lots out of Sent, for good.
     bool cleanSent = false;
     // Look in the inbox and the junk folder for the lots' delivery reports
-    // that came since that day (the run's; SEARCH knows days only), and
+    // that came since that day (the run's; SEARCH knows days only; without
+    // one, the newest of any day), and
     // remove those found when removeBounces is set: they may hold the lot.
     bool findBounces = false;
     bool removeBounces = false;
