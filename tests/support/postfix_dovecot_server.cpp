@@ -28,8 +28,8 @@ std::string run(const std::string& script, const std::vector<std::string>& argum
                 const std::string& input = {}) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start("/usr/bin/python3", QStringList{QString::fromStdString(script)} +
-                                          qtArguments(arguments));
+    process.start("/usr/bin/python3",
+                  QStringList{QString::fromStdString(script)} + qtArguments(arguments));
     process.write(QByteArray::fromStdString(input));
     process.closeWriteChannel();
     if (!process.waitForFinished(startBoundMs) || process.exitStatus() != QProcess::NormalExit ||
@@ -42,8 +42,8 @@ std::string run(const std::string& script, const std::vector<std::string>& argum
 
 std::vector<std::string> clientArguments(const std::string& action, int port,
                                          const std::string& trustFile, const MailUser& user) {
-    return {action, "--port", std::to_string(port), "--trust", trustFile, "--user", user.address,
-            "--password", user.password};
+    return {action,   "--port",     std::to_string(port), "--trust",    trustFile,
+            "--user", user.address, "--password",         user.password};
 }
 
 } // namespace
@@ -163,8 +163,7 @@ void PostfixDovecotServer::append(const MailUser& user, const std::string& folde
     run(BRIEFELS_MAIL_CLIENT_SCRIPT, arguments, message);
 }
 
-std::vector<FolderEntry> PostfixDovecotServer::folder(const MailUser& user,
-                                                      const std::string& name,
+std::vector<FolderEntry> PostfixDovecotServer::folder(const MailUser& user, const std::string& name,
                                                       std::size_t waitFor, double seconds) const {
     std::vector<std::string> arguments = clientArguments("list", imapsPort_, trustFile_, user);
     arguments.insert(arguments.end(), {"--folder=" + name, "--wait-for", std::to_string(waitFor),

@@ -1,7 +1,6 @@
 #include "mailbox/bounce_search.h"
 
 #include "mailbox/imap_data.h"
-#include "mailbox/mailbox_error.h"
 #include "mailbox/transfer_encoding.h"
 
 #include <algorithm>
@@ -17,14 +16,6 @@ constexpr std::size_t candidateLimit = 200;
 // Parts read of each candidate, and how much of each.
 constexpr std::size_t partLimit = 4;
 constexpr std::string_view partBytes = "65536";
-
-ImapResult checked(ImapSession& session, const std::string& command) {
-    ImapResult result = session.command(command);
-    if (!result.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, result.completion.text);
-    }
-    return result;
-}
 
 // "18-Dec-2026", as SEARCH SINCE takes a date, whatever the locale.
 std::string imapDate(QDate date) {
@@ -98,9 +89,9 @@ void searchFolder(ImapSession& session, const ImapCapabilities& capabilities,
     selectFolder(session, folder);
     // Without a day, the newest candidates of any day.
     const std::string from = since.isValid() ? "SINCE " + imapDate(since) + " " : std::string();
-    std::vector<std::uint32_t> uids = searchResult(checked(
-        session, "UID SEARCH " + from +
-                     R"(OR OR FROM "mailer-daemon" FROM "postmaster" HEADER Content-Type "report")"));
+    std::vector<std::uint32_t> uids = searchResult(session.expectOk(
+        "UID SEARCH " + from +
+        R"(OR OR FROM "mailer-daemon" FROM "postmaster" HEADER Content-Type "report")"));
     std::sort(uids.begin(), uids.end());
     if (uids.size() > candidateLimit) {
         uids.erase(uids.begin(), uids.end() - std::ptrdiff_t(candidateLimit));
@@ -109,10 +100,10 @@ void searchFolder(ImapSession& session, const ImapCapabilities& capabilities,
         return;
     }
     std::vector<Candidate> candidates;
-    const ImapResult headers = checked(
-        session, "UID FETCH " + uidSet(uids) +
-                     " (UID BODYSTRUCTURE BODY.PEEK[HEADER.FIELDS (FROM CONTENT-TYPE MESSAGE-ID "
-                     "IN-REPLY-TO REFERENCES)]<0.16384>)");
+    const ImapResult headers = session.expectOk(
+        "UID FETCH " + uidSet(uids) +
+        " (UID BODYSTRUCTURE BODY.PEEK[HEADER.FIELDS (FROM CONTENT-TYPE MESSAGE-ID "
+        "IN-REPLY-TO REFERENCES)]<0.16384>)");
     for (const FetchedMessage& message : fetchedMessages(headers)) {
         const std::vector<HeaderField> header = headerFields(message.headerFieldsText());
         const ImapValue* structure = message.item("BODYSTRUCTURE");
@@ -145,10 +136,11 @@ void searchFolder(ImapSession& session, const ImapCapabilities& capabilities,
             items += " BODY.PEEK[" + part.section + "]<0." + std::string(partBytes) + ">";
         }
         const ImapResult body =
-            checked(session, "UID FETCH " + std::to_string(candidate.uid) + " (" + items + ")");
+            session.expectOk("UID FETCH " + std::to_string(candidate.uid) + " (" + items + ")");
         const std::vector<FetchedMessage> fetched = fetchedMessages(body);
-        const auto it = std::find_if(fetched.begin(), fetched.end(),
-                                     [&](const FetchedMessage& m) { return m.uid == candidate.uid; });
+        const auto it = std::find_if(fetched.begin(), fetched.end(), [&](const FetchedMessage& m) {
+            return m.uid == candidate.uid;
+        });
         if (it == fetched.end()) {
             continue;
         }
@@ -177,9 +169,6 @@ void searchFolder(ImapSession& session, const ImapCapabilities& capabilities,
 void findBounces(ImapSession& session, const ImapCapabilities& capabilities,
                  const std::vector<std::string>& folders, const std::optional<std::string>& trash,
                  const std::vector<SentLot>& lots, QDate since, MailboxOutcome& outcome) {
-    if (trash) {
-        checkCanRemove(capabilities);
-    }
     for (const std::string& folder : folders) {
         searchFolder(session, capabilities, folder, trash, lots, since, outcome);
     }

@@ -20,7 +20,8 @@ std::vector<std::string_view> blocksOf(std::string_view part) {
             line.remove_suffix(1);
         }
         if (line.empty() || end == part.size()) {
-            const std::string_view block = part.substr(start, std::min(end + 1, part.size()) - start);
+            const std::string_view block =
+                part.substr(start, std::min(end + 1, part.size()) - start);
             if (block.find_first_not_of(" \t\r\n") != std::string_view::npos) {
                 blocks.push_back(block);
             }
@@ -73,7 +74,8 @@ DeliveryReport readDeliveryStatus(std::string_view part) {
         ReportedRecipient recipient;
         recipient.address = reportedAddress(headerValue(fields, "Original-Recipient").value_or(""));
         if (recipient.address.empty()) {
-            recipient.address = reportedAddress(headerValue(fields, "Final-Recipient").value_or(""));
+            recipient.address =
+                reportedAddress(headerValue(fields, "Final-Recipient").value_or(""));
         }
         recipient.action = lowerAscii(headerValue(fields, "Action").value_or(""));
         recipient.status = headerValue(fields, "Status").value_or("");
@@ -92,7 +94,8 @@ DeliveryReport readPlainBounce(std::string_view text) {
     for (std::string& address : addressesIn(text)) {
         const bool isMessageId = std::find(report.messageIds.begin(), report.messageIds.end(),
                                            "<" + address + ">") != report.messageIds.end();
-        const bool named = isMessageId || std::any_of(report.recipients.begin(), report.recipients.end(),
+        const bool named =
+            isMessageId || std::any_of(report.recipients.begin(), report.recipients.end(),
                                        [&](const ReportedRecipient& recipient) {
                                            return sameAddress(recipient.address, address);
                                        });

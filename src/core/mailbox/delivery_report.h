@@ -35,9 +35,9 @@ struct ReportedRecipient {
 
 // What a delivery report holds, as far as the program reads it.
 struct DeliveryReport {
-    std::string envelopeId;                  // Original-Envelope-Id
+    std::string envelopeId; // Original-Envelope-Id
     std::vector<ReportedRecipient> recipients;
-    std::vector<std::string> messageIds;     // of the message reported on
+    std::vector<std::string> messageIds; // of the message reported on
 };
 
 // Whether the header is a delivery report's (RFC 3464: multipart/report;

@@ -47,8 +47,8 @@ std::string serverUrl(const ImapConfig& config) {
         throw MailboxError(MailboxFailure::invalidServer);
     }
     const std::string bracketed = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return std::string(config.security == ImapSecurity::tls ? "imaps://" : "imap://") +
-           bracketed + ":" + std::to_string(config.port) + "/";
+    return std::string(config.security == ImapSecurity::tls ? "imaps://" : "imap://") + bracketed +
+           ":" + std::to_string(config.port) + "/";
 }
 
 } // namespace
@@ -106,9 +106,10 @@ public:
             throw MailboxError(MailboxFailure::setup);
         }
         if (addresses_.empty()) {
-            throw MailboxError(result == CURLE_OPERATION_TIMEDOUT    ? MailboxFailure::connectTimeout
-                               : result == CURLE_COULDNT_RESOLVE_HOST ? MailboxFailure::unknownServer
-                                                                      : MailboxFailure::unreachable);
+            throw MailboxError(result == CURLE_OPERATION_TIMEDOUT ? MailboxFailure::connectTimeout
+                               : result == CURLE_COULDNT_RESOLVE_HOST
+                                   ? MailboxFailure::unknownServer
+                                   : MailboxFailure::unreachable);
         }
         dialed_ = connectToFirst(addresses_, tcpDeadline);
         if (dialed_ == noSocket) {

@@ -48,7 +48,8 @@ std::size_t ImapReader::take(std::string_view bytes) {
     while (used < bytes.size() && !complete_ && !broken_) {
         const std::string_view rest = bytes.substr(used);
         if (literalLeft_ > 0) {
-            const std::size_t size = std::size_t(std::min<std::uint64_t>(literalLeft_, rest.size()));
+            const std::size_t size =
+                std::size_t(std::min<std::uint64_t>(literalLeft_, rest.size()));
             keep(rest.substr(0, size));
             literalLeft_ -= size;
             used += size;

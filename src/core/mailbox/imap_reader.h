@@ -43,8 +43,8 @@ private:
 
     ImapRawResponse current_;
     std::optional<ImapRawResponse> complete_;
-    std::size_t lineLength_ = 0;   // of the line being read, kept or not
-    std::string lineTail_;         // its last bytes, where a literal is announced
+    std::size_t lineLength_ = 0;    // of the line being read, kept or not
+    std::string lineTail_;          // its last bytes, where a literal is announced
     std::uint64_t literalLeft_ = 0; // bytes of the literal still to come
     bool broken_ = false;
 };

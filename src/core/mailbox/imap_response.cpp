@@ -214,8 +214,8 @@ bool isStatus(std::string_view word) {
 bool isTag(std::string_view tag) {
     return !tag.empty() && std::all_of(tag.begin(), tag.end(), [](char c) {
         return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F &&
-               c != '(' && c != ')' && c != '{' && c != '%' && c != '*' && c != '"' &&
-               c != '\\' && c != '+';
+               c != '(' && c != ')' && c != '{' && c != '%' && c != '*' && c != '"' && c != '\\' &&
+               c != '+';
     });
 }
 
@@ -294,9 +294,11 @@ std::optional<ImapResponse> parseImapResponse(const ImapRawResponse& raw) {
         }
         return response;
     }
-    if (!response.untagged() || word.empty() || !std::isalpha(static_cast<unsigned char>(word[0])) ||
-        !std::all_of(word.begin(), word.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; })) {
+    if (!response.untagged() || word.empty() ||
+        !std::isalpha(static_cast<unsigned char>(word[0])) ||
+        !std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        })) {
         return std::nullopt;
     }
     response.name = upper(word);

@@ -42,6 +42,14 @@ ImapResult ImapSession::command(std::string_view line) {
     }
 }
 
+ImapResult ImapSession::expectOk(std::string_view line) {
+    ImapResult result = command(line);
+    if (!result.ok()) {
+        throw MailboxError(MailboxFailure::serverRefused, result.completion.text);
+    }
+    return result;
+}
+
 void ImapSession::logout() noexcept {
     try {
         loggingOut_ = true;

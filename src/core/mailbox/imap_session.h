@@ -37,6 +37,9 @@ public:
     // server says BYE, when a completion cannot be read or carries another
     // tag, and when the server falls silent or goes away.
     ImapResult command(std::string_view line);
+    // The same for a command that must succeed: a NO or BAD throws, with
+    // the server's words.
+    ImapResult expectOk(std::string_view line);
 
     // Says LOGOUT and waits for its answer; a session that ends badly here
     // changes nothing, so nothing is thrown.

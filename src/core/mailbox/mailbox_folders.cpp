@@ -62,13 +62,9 @@ ImapCapabilities readCapabilities(const ImapResult& capability) {
 MailboxFolders findFolders(ImapSession& session, const ImapCapabilities& capabilities,
                            const FolderNames& names) {
     // A server with special-use folders names their attributes when asked.
-    const ImapResult listing =
-        session.command(capabilities.specialUse && capabilities.listExtended
-                            ? R"(LIST "" "*" RETURN (SPECIAL-USE))"
-                            : R"(LIST "" "*")");
-    if (!listing.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, listing.completion.text);
-    }
+    const ImapResult listing = session.expectOk(capabilities.specialUse && capabilities.listExtended
+                                                    ? R"(LIST "" "*" RETURN (SPECIAL-USE))"
+                                                    : R"(LIST "" "*")");
     std::vector<Listed> folders;
     for (const ImapResponse& response : listing.data) {
         // "* LIST (\HasNoChildren \Sent) "/" "Sent""

@@ -31,9 +31,9 @@ enum class MailboxFailure {
 
 // A lot's delivery report found in the inbox or the junk folder.
 struct FoundBounce {
-    std::size_t lot = 0;         // its index in the request's lots
-    DeliveryProblem problem;     // what the report says went wrong
-    bool removed = false;        // the report is gone from the mailbox
+    std::size_t lot = 0;     // its index in the request's lots
+    DeliveryProblem problem; // what the report says went wrong
+    bool removed = false;    // the report is gone from the mailbox
 };
 
 // How the session went: what it removed and found, and where it stopped.

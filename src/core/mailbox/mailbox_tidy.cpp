@@ -15,11 +15,7 @@ void runSession(const ImapConfig& config, const MailboxRequest& request, Mailbox
     ImapConnection connection(config, deadline);
     outcome.connected = true;
     ImapSession session(connection, config.limits.reply);
-    const ImapResult capability = session.command("CAPABILITY");
-    if (!capability.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, capability.completion.text);
-    }
-    const ImapCapabilities capabilities = readCapabilities(capability);
+    const ImapCapabilities capabilities = readCapabilities(session.expectOk("CAPABILITY"));
     const MailboxFolders folders = findFolders(session, capabilities, request.folderNames);
     const bool removes = request.cleanSent || (request.findBounces && request.removeBounces);
     if (request.cleanSent && !folders.sent) {

@@ -8,8 +8,8 @@ namespace briefels {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
-                             text.front() == '\r' || text.front() == '\n')) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
+                             text.front() == '\n')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -33,9 +33,8 @@ bool isAddressCharacter(char c) {
 
 std::string lowerAscii(std::string_view text) {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-        return c < 0x80 ? char(std::tolower(c)) : char(c);
-    });
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
     return result;
 }
 
@@ -61,13 +60,15 @@ std::vector<HeaderField> headerFields(std::string_view block, std::size_t maxFie
         }
         const std::size_t colon = line.find(':');
         if (colon == 0 || colon == std::string_view::npos ||
-            !std::all_of(line.begin(), line.begin() + std::ptrdiff_t(colon), isFieldNameCharacter)) {
+            !std::all_of(line.begin(), line.begin() + std::ptrdiff_t(colon),
+                         isFieldNameCharacter)) {
             break;
         }
         if (fields.size() == maxFields) {
             break;
         }
-        fields.push_back({std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+        fields.push_back(
+            {std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
     }
     for (HeaderField& field : fields) {
         field.value = std::string(trimmed(field.value));
@@ -119,9 +120,8 @@ std::string mediaParameter(std::string_view contentType, std::string_view name) 
             return value;
         }
         const std::size_t next = rest.find(';', used);
-        at = next == std::string_view::npos
-                 ? std::string_view::npos
-                 : std::size_t(rest.data() - contentType.data()) + next;
+        at = next == std::string_view::npos ? std::string_view::npos
+                                            : std::size_t(rest.data() - contentType.data()) + next;
     }
     return {};
 }

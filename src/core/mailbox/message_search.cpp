@@ -13,14 +13,6 @@ namespace {
 // Ids searched for in one command: "OR OR HEADER … HEADER … HEADER …".
 constexpr std::size_t searchBatch = 20;
 
-ImapResult checked(ImapSession& session, const std::string& command) {
-    ImapResult result = session.command(command);
-    if (!result.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, result.completion.text);
-    }
-    return result;
-}
-
 } // namespace
 
 std::vector<FoundMessage> findMessages(ImapSession& session,
@@ -39,7 +31,7 @@ std::vector<FoundMessage> findMessages(ImapSession& session,
             }
             criteria += (i == start ? "" : " ") + std::string("HEADER Message-ID ") + *id;
         }
-        for (const std::uint32_t uid : searchResult(checked(session, "UID SEARCH " + criteria))) {
+        for (const std::uint32_t uid : searchResult(session.expectOk("UID SEARCH " + criteria))) {
             if (std::find(hits.begin(), hits.end(), uid) == hits.end()) {
                 hits.push_back(uid);
             }
@@ -49,14 +41,15 @@ std::vector<FoundMessage> findMessages(ImapSession& session,
     if (hits.empty()) {
         return found;
     }
-    const ImapResult fetched =
-        checked(session, "UID FETCH " + uidSet(hits) + " (UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID TO)])");
+    const ImapResult fetched = session.expectOk("UID FETCH " + uidSet(hits) +
+                                                " (UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID TO)])");
     for (const FetchedMessage& message : fetchedMessages(fetched)) {
         if (std::find(hits.begin(), hits.end(), message.uid) == hits.end()) {
             continue; // a message no search found: not ours to judge
         }
         const std::vector<HeaderField> header = headerFields(message.headerFieldsText());
-        const std::vector<std::string> ids = messageIdsIn(headerValue(header, "Message-ID").value_or(""));
+        const std::vector<std::string> ids =
+            messageIdsIn(headerValue(header, "Message-ID").value_or(""));
         const std::vector<std::string> to = addressesIn(headerValue(header, "To").value_or(""));
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             const bool sameId = ids.size() == 1 && ids.front() == wanted[i].messageId;

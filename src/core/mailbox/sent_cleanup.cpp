@@ -9,7 +9,6 @@ void cleanSentFolder(ImapSession& session, const ImapCapabilities& capabilities,
                      const std::string& sent, const std::string& trash,
                      const std::vector<SentLot>& lots, std::chrono::seconds filingWait,
                      MailboxOutcome& outcome) {
-    checkCanRemove(capabilities);
     std::vector<WantedMessage> wanted;
     for (const SentLot& lot : lots) {
         wanted.push_back({lot.messageId, lot.recipient});

@@ -9,17 +9,10 @@ namespace briefels {
 
 namespace {
 
-void run(ImapSession& session, const std::string& command) {
-    const ImapResult result = session.command(command);
-    if (!result.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, result.completion.text);
-    }
-}
-
 void deleteForGood(ImapSession& session, const std::vector<std::uint32_t>& uids) {
     const std::string set = uidSet(uids);
-    run(session, "UID STORE " + set + " +FLAGS.SILENT (\\Deleted)");
-    run(session, "UID EXPUNGE " + set);
+    session.expectOk("UID STORE " + set + " +FLAGS.SILENT (\\Deleted)");
+    session.expectOk("UID EXPUNGE " + set);
 }
 
 } // namespace
@@ -31,11 +24,7 @@ void checkCanRemove(const ImapCapabilities& capabilities) {
 }
 
 ImapResult selectFolder(ImapSession& session, const std::string& folder) {
-    ImapResult result = session.command("SELECT " + folderArgument(folder));
-    if (!result.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, result.completion.text);
-    }
-    return result;
+    return session.expectOk("SELECT " + folderArgument(folder));
 }
 
 std::vector<std::size_t> removeThroughTrash(ImapSession& session,
@@ -52,11 +41,8 @@ std::vector<std::size_t> removeThroughTrash(ImapSession& session,
         uids.push_back(message.uid);
     }
     const std::string set = uidSet(uids);
-    ImapResult moved = session.command(
-        (capabilities.move ? "UID MOVE " : "UID COPY ") + set + " " + folderArgument(trash));
-    if (!moved.ok()) {
-        throw MailboxError(MailboxFailure::serverRefused, moved.completion.text);
-    }
+    const ImapResult moved = session.expectOk((capabilities.move ? "UID MOVE " : "UID COPY ") +
+                                              set + " " + folderArgument(trash));
     if (!capabilities.move) {
         deleteForGood(session, uids);
     }

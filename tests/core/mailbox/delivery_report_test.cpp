@@ -26,27 +26,28 @@ TEST(DeliveryReport, TheHeaderSaysWhetherAMessageIsAReport) {
                                          "report-type=disposition-notification\r\n")));
     EXPECT_FALSE(isDeliveryReport(header("Content-Type: text/plain\r\n")));
 
-    EXPECT_TRUE(isFromMailSystem(header("From: Mail Delivery System <MAILER-DAEMON@mx.example>\r\n")));
+    EXPECT_TRUE(
+        isFromMailSystem(header("From: Mail Delivery System <MAILER-DAEMON@mx.example>\r\n")));
     EXPECT_TRUE(isFromMailSystem(header("From: postmaster@outlook.com\r\n")));
     EXPECT_FALSE(isFromMailSystem(header("From: \"MAILER-DAEMON\" <oma@example.net>\r\n")));
     EXPECT_FALSE(isFromMailSystem(header("From: postmasters@example.net\r\n")));
 }
 
 TEST(DeliveryReport, AStatusPartIsReadPerRecipient) {
-    const DeliveryReport report = readDeliveryStatus(
-        "Reporting-MTA: dns; mail.example.net\r\n"
-        "Original-Envelope-Id: briefel-0\r\n"
-        "\r\n"
-        "Final-Recipient: rfc822; jan.de.vries@example.org\r\n"
-        "Original-Recipient: rfc822;jan@example.org\r\n"
-        "Action: failed\r\n"
-        "Status: 5.0.0\r\n"
-        "Diagnostic-Code: smtp; 550 5.1.1 <jan.de.vries@example.org>:\r\n"
-        "    Recipient address rejected\r\n"
-        "\r\n"
-        "Final-Recipient: rfc822; piet@example.org\r\n"
-        "Action: Delayed\r\n"
-        "Status: 4.4.7\r\n");
+    const DeliveryReport report =
+        readDeliveryStatus("Reporting-MTA: dns; mail.example.net\r\n"
+                           "Original-Envelope-Id: briefel-0\r\n"
+                           "\r\n"
+                           "Final-Recipient: rfc822; jan.de.vries@example.org\r\n"
+                           "Original-Recipient: rfc822;jan@example.org\r\n"
+                           "Action: failed\r\n"
+                           "Status: 5.0.0\r\n"
+                           "Diagnostic-Code: smtp; 550 5.1.1 <jan.de.vries@example.org>:\r\n"
+                           "    Recipient address rejected\r\n"
+                           "\r\n"
+                           "Final-Recipient: rfc822; piet@example.org\r\n"
+                           "Action: Delayed\r\n"
+                           "Status: 4.4.7\r\n");
     EXPECT_EQ(report.envelopeId, "briefel-0");
     ASSERT_EQ(report.recipients.size(), 2u);
     EXPECT_EQ(report.recipients[0].address, "jan@example.org");
@@ -66,15 +67,30 @@ TEST(DeliveryReport, AReportIsMatchedByItsIdsBeforeItsRecipients) {
     };
     const std::vector<Case> cases = {
         {"by envelope id", {"briefel-0", {failed("anders@example.org")}, {}}, {}, 0},
-        {"by the returned Message-ID", {"", {failed("piet@example.org")}, {"<lot1@example.org>"}}, {}, 1},
-        {"by In-Reply-To of the report", {"", {failed("x@example.org")}, {}}, {"<lot1@example.org>"}, 1},
+        {"by the returned Message-ID",
+         {"", {failed("piet@example.org")}, {"<lot1@example.org>"}},
+         {},
+         1},
+        {"by In-Reply-To of the report",
+         {"", {failed("x@example.org")}, {}},
+         {"<lot1@example.org>"},
+         1},
         {"by recipient when it carries no ids", {"", {failed("PIET@Example.org")}, {}}, {}, 1},
         {"another program's report to a participant",
-         {"", {failed("jan@example.org")}, {"<5f1e@thunderbird.example.org>"}}, {}, std::nullopt},
-        {"another program's envelope id", {"tb-7", {failed("jan@example.org")}, {}}, {}, std::nullopt},
-        {"a delay is no loss", {"briefel-0", {{"jan@example.org", "delayed", "4.4.7", {}}}, {}},
-         {}, std::nullopt},
-        {"a delivery is no loss", {"", {{"piet@example.org", "delivered", "2.0.0", {}}}, {}}, {},
+         {"", {failed("jan@example.org")}, {"<5f1e@thunderbird.example.org>"}},
+         {},
+         std::nullopt},
+        {"another program's envelope id",
+         {"tb-7", {failed("jan@example.org")}, {}},
+         {},
+         std::nullopt},
+        {"a delay is no loss",
+         {"briefel-0", {{"jan@example.org", "delayed", "4.4.7", {}}}, {}},
+         {},
+         std::nullopt},
+        {"a delivery is no loss",
+         {"", {{"piet@example.org", "delivered", "2.0.0", {}}}, {}},
+         {},
          std::nullopt},
         {"nobody of ours", {"", {failed("oma@example.net")}, {}}, {}, std::nullopt},
     };
@@ -85,13 +101,13 @@ TEST(DeliveryReport, AReportIsMatchedByItsIdsBeforeItsRecipients) {
 }
 
 TEST(DeliveryReport, ABounceInWordsGivesTheQuotedIdsAndTheAddressesItNames) {
-    const DeliveryReport report = readPlainBounce(
-        "Hi. This is the qmail-send program at mx.example.net.\n"
-        "<piet@example.org>:\n"
-        "Sorry, no mailbox here by that name. (#5.1.1)\n"
-        "--- Below this line is a copy of the message.\n"
-        "To: piet@example.org\n"
-        "Message-ID: <lot1@example.org>\n");
+    const DeliveryReport report =
+        readPlainBounce("Hi. This is the qmail-send program at mx.example.net.\n"
+                        "<piet@example.org>:\n"
+                        "Sorry, no mailbox here by that name. (#5.1.1)\n"
+                        "--- Below this line is a copy of the message.\n"
+                        "To: piet@example.org\n"
+                        "Message-ID: <lot1@example.org>\n");
     EXPECT_EQ(report.messageIds, (std::vector<std::string>{"<lot1@example.org>"}));
     ASSERT_EQ(report.recipients.size(), 1u);
     EXPECT_EQ(report.recipients[0].address, "piet@example.org");
@@ -111,13 +127,15 @@ TEST(BounceReason, TheStatusIsSaidInPlainDutch) {
         {failed("a@b", "4.2.2"), {"4.2.2", "De mailbox is vol"}},
         {failed("a@b", "5.2.1"), {"5.2.1", "De mailbox neemt geen berichten aan"}},
         {failed("a@b", "5.3.4"), {"5.3.4", "Het bericht is te groot"}},
-        {failed("a@b", "4.4.7"), {"4.4.7", "De server van de ontvanger bleef te lang onbereikbaar"}},
+        {failed("a@b", "4.4.7"),
+         {"4.4.7", "De server van de ontvanger bleef te lang onbereikbaar"}},
         {failed("a@b", "5.4.4"), {"5.4.4", "De server van de ontvanger is niet bereikbaar"}},
         {failed("a@b", "5.7.1"), {"5.7.1", "De server van de ontvanger weigert het bericht"}},
         {failed("a@b", "5.6.0"), {"5.6.0", "Het bericht kon niet worden afgeleverd"}},
         {failed("a@b", ""), {"", "Het bericht kon niet worden afgeleverd"}},
         {{"a@b", "failed", "5.0.0", "smtp; 552 5.2.2 over quota"}, {"5.2.2", "De mailbox is vol"}},
-        {{"a@b", "failed", "", "X-Postfix; host 192.168.2.5 said 550"}, {"", "Het bericht kon niet worden afgeleverd"}},
+        {{"a@b", "failed", "", "X-Postfix; host 192.168.2.5 said 550"},
+         {"", "Het bericht kon niet worden afgeleverd"}},
     };
     for (const auto& [recipient, expected] : cases) {
         const DeliveryProblem problem = deliveryProblem(recipient);

@@ -85,7 +85,8 @@ TEST(ImapResponse, StatusAndDataAreReadIntoTheirParts) {
     EXPECT_EQ(done.code, "AUTHENTICATIONFAILED");
     EXPECT_EQ(done.text, "Authentication failed.");
 
-    ImapResponse list = parsed(R"(* LIST (\HasNoChildren \Sent) "/" "[Gmail]/Verzonden berichten")");
+    ImapResponse list =
+        parsed(R"(* LIST (\HasNoChildren \Sent) "/" "[Gmail]/Verzonden berichten")");
     EXPECT_EQ(list.name, "LIST");
     ASSERT_EQ(list.values.size(), 3u);
     ASSERT_EQ(list.values[0].items.size(), 2u);
@@ -113,13 +114,13 @@ TEST(ImapResponse, WhatIsCutOrAgainstTheGrammarIsNoResponse) {
     const std::vector<std::string> broken = {
         "",
         "b1",
-        "b1 HELLO there",                // a tagged response is a status
-        "* LIST (\\Sent \"/\" INBOX",    // a list that does not close
-        "* LIST () \"Sent",              // a string that does not end
-        "* LIST () \"a\\b\"",            // an escape that is none
+        "b1 HELLO there",                   // a tagged response is a status
+        "* LIST (\\Sent \"/\" INBOX",       // a list that does not close
+        "* LIST () \"Sent",                 // a string that does not end
+        "* LIST () \"a\\b\"",               // an escape that is none
         "* 1 FETCH (BODY[] {20}\r\nshort)", // a literal shorter than it said
-        "* 1 FETCH (BODY[1 x)",          // a section that does not close
-        "* 99999999999 EXISTS",          // beyond 32 bits
+        "* 1 FETCH (BODY[1 x)",             // a section that does not close
+        "* 99999999999 EXISTS",             // beyond 32 bits
         "* 1 FETCH (UID 1))",
         "* LIST " + std::string(imapNestingLimit + 1, '(') + std::string(imapNestingLimit + 1, ')'),
     };
@@ -128,13 +129,14 @@ TEST(ImapResponse, WhatIsCutOrAgainstTheGrammarIsNoResponse) {
     }
     EXPECT_FALSE(parseImapResponse({"b1 OK done", true}));
     EXPECT_TRUE(parseImapResponse(
-        {"* LIST " + std::string(imapNestingLimit, '(') + std::string(imapNestingLimit, ')'), false}));
+        {"* LIST " + std::string(imapNestingLimit, '(') + std::string(imapNestingLimit, ')'),
+         false}));
 }
 
 TEST(ImapResponse, AnArgumentThatCouldEndTheCommandIsRefused) {
     EXPECT_EQ(imapQuoted(R"(<a"b\c@example.org>)"), R"("<a\"b\\c@example.org>")");
     for (const std::string& text : {std::string("a\r\nb2 DELETE INBOX"), std::string("a\nb"),
-                                   std::string("a\0b", 3), std::string("Zo\xc3\xab")}) {
+                                    std::string("a\0b", 3), std::string("Zo\xc3\xab")}) {
         EXPECT_FALSE(imapQuoted(text)) << text;
     }
 }
@@ -172,8 +174,10 @@ TEST(ImapData, TheBodysLeavesAreNumberedAsFetchNamesThem) {
     EXPECT_EQ(parts[2].type, "message/delivery-status");
     EXPECT_EQ(parts[3].type, "text/rfc822-headers");
 
-    const ImapValue single = parsed(R"(* 1 FETCH (BODYSTRUCTURE ("TEXT" "PLAIN" NIL NIL NIL "8BIT" 9 1)))")
-                                 .values[0].items[1];
+    const ImapValue single =
+        parsed(R"(* 1 FETCH (BODYSTRUCTURE ("TEXT" "PLAIN" NIL NIL NIL "8BIT" 9 1)))")
+            .values[0]
+            .items[1];
     EXPECT_EQ(bodyType(single), "text/plain");
     ASSERT_EQ(bodyParts(single).size(), 1u);
     EXPECT_EQ(bodyParts(single)[0].section, "TEXT");

@@ -38,7 +38,8 @@ TEST(ImapTokenLogIn, TheProvidersTokenOpensTheMailboxAndAnotherUsersDoesNot) {
         MailboxFailure failure;
     };
     const std::vector<Case> cases = {
-        {"another user's token", "anna@example.org", SmtpLogIn::Xoauth2, MailboxFailure::logInRefused},
+        {"another user's token", "anna@example.org", SmtpLogIn::Xoauth2,
+         MailboxFailure::logInRefused},
         {"OAUTHBEARER", sint.address, SmtpLogIn::OAuthBearer, MailboxFailure::none},
         {"XOAUTH2", sint.address, SmtpLogIn::Xoauth2, MailboxFailure::none},
     };
@@ -63,7 +64,8 @@ TEST(ImapTokenLogIn, TheProvidersTokenOpensTheMailboxAndAnotherUsersDoesNot) {
 
         const MailboxOutcome outcome = tidyMailbox(config, request);
 
-        EXPECT_EQ(outcome.failure, c.failure) << mailboxFailureReason(outcome) << ": " << outcome.reply;
+        EXPECT_EQ(outcome.failure, c.failure)
+            << mailboxFailureReason(outcome) << ": " << outcome.reply;
         EXPECT_EQ(server.folder(sint, "Sent").empty(), c.failure == MailboxFailure::none);
     }
     EXPECT_EQ(provider.count("INTROSPECT anna@example.org"), 1u);

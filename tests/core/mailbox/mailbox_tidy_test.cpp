@@ -24,9 +24,13 @@ const std::vector<MailUser> participants = {
     {"jan@example.org", "jan"}, {"piet@example.org", "piet"}, {"klaas@example.org", "klaas"}};
 
 std::string message(const std::string& messageId, const std::string& to, const std::string& text) {
-    return "From: Sint <sint@example.org>\r\nTo: <" + to + ">\r\nSubject: Jouw briefel van Sint\r\n"
-           "Message-ID: " + messageId + "\r\nMIME-Version: 1.0\r\n"
-           "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
+    return "From: Sint <sint@example.org>\r\nTo: <" + to +
+           ">\r\nSubject: Jouw briefel van Sint\r\n"
+           "Message-ID: " +
+           messageId +
+           "\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+           text + "\r\n";
 }
 
 std::vector<std::string> idsOf(const std::vector<FolderEntry>& entries) {
@@ -59,8 +63,8 @@ protected:
     // Three lots through Postfix; each leaves its copy in Sint's Sent.
     void sendLots() {
         for (std::size_t i = 0; i < participants.size(); ++i) {
-            SentLot lot{"<lot" + std::to_string(i) + ".4f2a@example.org>", {},
-                        participants[i].address};
+            SentLot lot{
+                "<lot" + std::to_string(i) + ".4f2a@example.org>", {}, participants[i].address};
             server_->submit(sint, lot.recipient,
                             message(lot.messageId, lot.recipient, "Je trekt iemand."));
             lots_.push_back(lot);
@@ -99,12 +103,21 @@ TEST_F(MailboxTidyTest, TheLotsLeaveSentAndTrashAndNothingElseIsTouched) {
     const std::string withoutMove = "IMAP4rev1 LITERAL+ SASL-IR LOGIN-REFERRALS ID ENABLE IDLE "
                                     "SORT UIDPLUS LIST-EXTENDED SPECIAL-USE";
     const std::vector<Case> cases = {
-        {"MOVE, special-use, TLS from the start", "", {"Sent:\\Sent", "Trash:\\Trash"}, {},
+        {"MOVE, special-use, TLS from the start",
+         "",
+         {"Sent:\\Sent", "Trash:\\Trash"},
+         {},
          ImapSecurity::tls},
-        {"COPY, STORE and EXPUNGE, STARTTLS", withoutMove, {"Sent:\\Sent", "Trash:\\Trash"}, {},
+        {"COPY, STORE and EXPUNGE, STARTTLS",
+         withoutMove,
+         {"Sent:\\Sent", "Trash:\\Trash"},
+         {},
          ImapSecurity::startTls},
-        {"folders known by the provider's names alone", "", {"Verzonden", "Prullenbak"},
-         {{"Sent Items", "Verzonden"}, {"Deleted Items", "Prullenbak"}, {}}, ImapSecurity::tls},
+        {"folders known by the provider's names alone",
+         "",
+         {"Verzonden", "Prullenbak"},
+         {{"Sent Items", "Verzonden"}, {"Deleted Items", "Prullenbak"}, {}},
+         ImapSecurity::tls},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +141,8 @@ TEST_F(MailboxTidyTest, TheLotsLeaveSentAndTrashAndNothingElseIsTouched) {
 
         MailboxRequest request = cleanUp();
         request.folderNames = c.names;
-        const int port = c.security == ImapSecurity::tls ? server_->imapsPort() : server_->imapPort();
+        const int port =
+            c.security == ImapSecurity::tls ? server_->imapsPort() : server_->imapPort();
         const MailboxOutcome outcome = tidyMailbox(config(port, c.security), request);
 
         EXPECT_TRUE(outcome.ok()) << mailboxFailureReason(outcome) << ": " << outcome.reply;
@@ -275,17 +289,30 @@ TEST_F(MailboxTidyTest, AFailureSaysWhyAndLeavesTheMailboxAsItWas) {
     };
     const auto unchanged = [](ImapConfig&) {};
     const std::vector<Case> cases = {
-        {"no \\Sent and none of the names given", {"Verzonden", "Trash:\\Trash"}, "", unchanged,
-         MailboxFailure::noSentFolder, true},
+        {"no \\Sent and none of the names given",
+         {"Verzonden", "Trash:\\Trash"},
+         "",
+         unchanged,
+         MailboxFailure::noSentFolder,
+         true},
         {"no \\Trash", {"Sent:\\Sent"}, "", unchanged, MailboxFailure::noTrashFolder, true},
-        {"no UID EXPUNGE", {"Sent:\\Sent", "Trash:\\Trash"},
-         "IMAP4rev1 LITERAL+ ID ENABLE IDLE LIST-EXTENDED SPECIAL-USE MOVE", unchanged,
-         MailboxFailure::noExpunge, true},
-        {"log-in refused", {"Sent:\\Sent", "Trash:\\Trash"}, "",
+        {"no UID EXPUNGE",
+         {"Sent:\\Sent", "Trash:\\Trash"},
+         "IMAP4rev1 LITERAL+ ID ENABLE IDLE LIST-EXTENDED SPECIAL-USE MOVE",
+         unchanged,
+         MailboxFailure::noExpunge,
+         true},
+        {"log-in refused",
+         {"Sent:\\Sent", "Trash:\\Trash"},
+         "",
          [](ImapConfig& config) { config.credentials.secret = WipedText("fout"); },
-         MailboxFailure::logInRefused, false},
-        {"a certificate it cannot trust", {"Sent:\\Sent", "Trash:\\Trash"}, "",
-         [](ImapConfig& config) { config.limits.trustFile.clear(); }, MailboxFailure::certificate,
+         MailboxFailure::logInRefused,
+         false},
+        {"a certificate it cannot trust",
+         {"Sent:\\Sent", "Trash:\\Trash"},
+         "",
+         [](ImapConfig& config) { config.limits.trustFile.clear(); },
+         MailboxFailure::certificate,
          false},
     };
     for (const Case& c : cases) {
@@ -297,8 +324,8 @@ TEST_F(MailboxTidyTest, AFailureSaysWhyAndLeavesTheMailboxAsItWas) {
         start(options);
         const std::string sentName = c.folders[0].substr(0, c.folders[0].find(':'));
         for (std::size_t i = 0; i < participants.size(); ++i) {
-            lots_.push_back({"<lot" + std::to_string(i) + "@example.org>", {},
-                             participants[i].address});
+            lots_.push_back(
+                {"<lot" + std::to_string(i) + "@example.org>", {}, participants[i].address});
             server_->append(sint, sentName,
                             message(lots_.back().messageId, lots_.back().recipient, "Je trekt."));
         }
@@ -307,7 +334,8 @@ TEST_F(MailboxTidyTest, AFailureSaysWhyAndLeavesTheMailboxAsItWas) {
 
         const MailboxOutcome outcome = tidyMailbox(imap, cleanUp());
 
-        EXPECT_EQ(outcome.failure, c.failure) << mailboxFailureReason(outcome) << ": " << outcome.reply;
+        EXPECT_EQ(outcome.failure, c.failure)
+            << mailboxFailureReason(outcome) << ": " << outcome.reply;
         EXPECT_EQ(outcome.connected, c.connected);
         EXPECT_TRUE(outcome.removedFromSent.empty());
         const std::vector<FolderEntry> sent = server_->folder(sint, sentName);
