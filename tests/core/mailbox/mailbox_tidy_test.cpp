@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <tuple>
 
 #include <QTcpServer>
@@ -157,6 +158,36 @@ TEST_F(MailboxTidyTest, TheLotsLeaveSentAndTrashAndNothingElseIsTouched) {
             EXPECT_EQ(server_->folder(participant, "INBOX", 1).size(), 1u);
         }
     }
+}
+
+// A provider files its copy a moment after it took the message: a copy that
+// comes while the clean-up waits is taken too, one that never comes is
+// named, after the wait and no longer.
+TEST_F(MailboxTidyTest, CopiesFiledLateAreWaitedForAWhile) {
+    start();
+    for (std::size_t i = 0; i < 3; ++i) {
+        lots_.push_back(
+            {"<laat" + std::to_string(i) + "@example.org>", {}, participants[i].address});
+    }
+    server_->append(sint, "Sent", message(lots_[0].messageId, lots_[0].recipient, "Je trekt."));
+    std::thread provider([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        server_->append(sint, "Sent", message(lots_[1].messageId, lots_[1].recipient, "Je trekt."));
+    });
+    MailboxRequest request = cleanUp();
+    request.filingWait = std::chrono::seconds(5);
+
+    const auto begin = std::chrono::steady_clock::now();
+    const MailboxOutcome outcome = tidyMailbox(config(server_->imapsPort()), request);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    provider.join();
+
+    EXPECT_TRUE(outcome.ok()) << mailboxFailureReason(outcome) << ": " << outcome.reply;
+    EXPECT_EQ(outcome.removedFromSent, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(outcome.notInSent, (std::vector<std::size_t>{2}));
+    EXPECT_TRUE(server_->folder(sint, "Sent").empty());
+    EXPECT_GE(took, std::chrono::seconds(4));
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 std::string crlf(const std::string& text) {
