@@ -373,7 +373,9 @@ void TForm2::btnAanmeldenClick() {
     }
     const OAuthProvider provider = signInProviderOfFields();
     const std::string user = Trim(textOf(Antwoord));
-    signIn_ = std::make_unique<OAuthSignIn>(provider);
+    OAuthSignInLimits limits;
+    limits.tokenRequest.trustFile = state_.smtpLimits.trustFile;
+    signIn_ = std::make_unique<OAuthSignIn>(provider, limits);
     btnAanmelden->setText(QStringLiteral("Inloggen a&fbreken"));
     aanmeldStatus->setText(qText(signInWaitingText(provider)));
     // The account is the one the page was opened for, whatever is typed meanwhile.

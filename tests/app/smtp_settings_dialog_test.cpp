@@ -776,10 +776,6 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
 // browser, Test and the lots over XOAUTH2, and OK storing the choice, the
 // provider and the refresh token, which never shows in the clear.
 TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheLots) {
-    if (!BRIEFELS_OAUTH_SIGN_IN) {
-        // oauth_session_absent_test covers a build that cannot sign in.
-        GTEST_SKIP() << "this build has no sign-in at the provider's website";
-    }
     test::OAuthTestServer provider; // its tokens are sint@example.org's
     Options options;
     options.tls = Options::Tls::StartTls;
@@ -903,10 +899,6 @@ bool listenerOpen(const std::string& signInPage) {
 // A browser step that never ends: the same button stops the waiting, and
 // closing the dialog while it waits stops it too; the listener closes.
 TEST_F(SmtpSettingsDialogTest, TheSignInThatNeverEndsIsStoppedByTheButtonOrByClosing) {
-    if (!BRIEFELS_OAUTH_SIGN_IN) {
-        // oauth_session_absent_test covers a build that cannot sign in.
-        GTEST_SKIP() << "this build has no sign-in at the provider's website";
-    }
     test::OAuthTestServer provider;
     provider.command("browser never");
     start(storedSmtp);

@@ -113,7 +113,8 @@ def handler_for(provider):
                      and query.get("code_challenge_method") == "S256"
                      and len(query.get("code_challenge", "")) == 43
                      and query.get("scope") == options.scope
-                     and query.get("redirect_uri", "").startswith("http://127.0.0.1:"))
+                     and query.get("redirect_uri", "").startswith(
+                         ("http://127.0.0.1:", "http://localhost:")))
             if not valid:
                 how = "invalid"
             emit("AUTHORIZE", how)

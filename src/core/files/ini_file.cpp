@@ -134,6 +134,10 @@ std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::str
     return indexes;
 }
 
+std::vector<std::string> INIFILE::ReadKeys(const std::string& section) const {
+    return document_.keys(section);
+}
+
 void INIFILE::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     const auto shown = [&key] { return "Kan " + key + " niet naar INI-file schrijven"; };

@@ -38,6 +38,8 @@ public:
     // that are there are looked at: a count far above them costs nothing.
     std::vector<int> ReadIndexes(const std::string& section, const std::string& prefix,
                                  int count) const;
+    // The key names of the section, in file order, each once.
+    std::vector<std::string> ReadKeys(const std::string& section) const;
 
     // Refused at once (shown and raised) when the file could not hold the
     // value or it is longer than a read gives back, so a store never writes

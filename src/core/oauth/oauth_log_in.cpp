@@ -51,7 +51,7 @@ bool OAuthLogIn::signedIn() {
     return !accessToken_.empty() || !store_->load().empty();
 }
 
-OAuthResult OAuthLogIn::refresh() {
+OAuthResult OAuthLogIn::refresh(const SmtpLimits& limits) {
     accessToken_.clear();
     const WipedText refreshToken = store_->load();
     if (refreshToken.empty()) {
@@ -61,7 +61,9 @@ OAuthResult OAuthLogIn::refresh() {
                 .tokens = {}};
     }
     OAuthResult result;
-    runBlocking([&] { result = refreshOAuthTokens(provider_, refreshToken.text()); });
+    // The provider's certificate is checked as the mail server's is.
+    const TokenRequestOptions options{.limit = tokenRequestLimit, .trustFile = limits.trustFile};
+    runBlocking([&] { result = refreshOAuthTokens(provider_, refreshToken.text(), options); });
     if (result.ok()) {
         keep(result.tokens);
     } else if (result.failure == OAuthFailure::refused) {
@@ -81,7 +83,7 @@ SmtpOutcome OAuthLogIn::send(SmtpConfig config, const MailMessage& message) {
             if (refreshed) {
                 break;
             }
-            const OAuthResult fresh = refresh();
+            const OAuthResult fresh = refresh(config.limits);
             refreshed = true;
             if (!fresh.ok()) {
                 return tokenFailure(fresh.failure == OAuthFailure::refused

@@ -39,7 +39,7 @@ public:
     SmtpOutcome send(SmtpConfig config, const MailMessage& message);
 
 private:
-    OAuthResult refresh();
+    OAuthResult refresh(const SmtpLimits& limits);
 
     const OAuthProvider provider_;
     const std::string user_;

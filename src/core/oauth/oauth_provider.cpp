@@ -1,6 +1,7 @@
 #include "oauth/oauth_provider.h"
 
 #include "files/ini_file.h"
+#include "oauth/own_provider.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,8 @@ namespace {
 // December 2026): learn.microsoft.com, "Authenticate an IMAP, POP or SMTP
 // connection using OAuth"; developers.google.com, "OAuth 2.0 for desktop
 // apps" and "OAuth 2.0 Mechanism" (Gmail). Microsoft's "common" tenant takes
-// personal accounts (Outlook.com, Hotmail, Live) and work accounts alike.
+// personal accounts (Outlook.com, Hotmail, Live) and work accounts alike; its
+// "Mobile and desktop applications" take http://localhost with any port.
 std::vector<OAuthProvider> makeBuiltIn() {
     return {
         {
@@ -25,8 +27,10 @@ std::vector<OAuthProvider> makeBuiltIn() {
             .smtpHosts = {"smtp-mail.outlook.com", "smtp.office365.com"},
             .smtpPort = 587,
             .mechanism = BearerMechanism::Xoauth2,
+            .redirect = RedirectRule::localhost,
             .clientId = BRIEFELS_MICROSOFT_CLIENT_ID,
             .clientSecret = {},
+            .fault = {},
         },
         {
             .id = "google",
@@ -37,8 +41,10 @@ std::vector<OAuthProvider> makeBuiltIn() {
             .smtpHosts = {"smtp.gmail.com"},
             .smtpPort = 587,
             .mechanism = BearerMechanism::Xoauth2,
+            .redirect = RedirectRule::loopbackIp,
             .clientId = BRIEFELS_GOOGLE_CLIENT_ID,
             .clientSecret = BRIEFELS_GOOGLE_CLIENT_SECRET,
+            .fault = {},
         },
     };
 }
@@ -63,6 +69,9 @@ std::vector<OAuthProvider> readOAuthProviders(const INIFILE& ini,
         provider.clientId = ini.ReadString("OAuth", provider.id + ".ClientId", provider.clientId);
         provider.clientSecret =
             ini.ReadString("OAuth", provider.id + ".ClientSecret", provider.clientSecret);
+    }
+    for (OAuthProvider& own : readOwnOAuthProviders(ini, providers)) {
+        providers.push_back(std::move(own));
     }
     return providers;
 }
@@ -97,12 +106,20 @@ OAuthProvider signInProvider(const std::vector<OAuthProvider>& providers, std::s
     unknown.id = id;
     unknown.name = server.empty() ? "deze server" : server;
     unknown.smtpHosts = {server};
+    for (const OAuthProvider& provider : providers) {
+        if (!provider.fault.empty()) {
+            unknown.fault += (unknown.fault.empty() ? "" : "\n") + provider.fault;
+        }
+    }
     return unknown;
 }
 
 std::string unregisteredProviderText(const OAuthProvider& provider) {
     if (provider.registered()) {
         return {};
+    }
+    if (!provider.fault.empty()) {
+        return provider.fault;
     }
     return "Deze versie van Briefels is niet bij " + provider.name +
            " geregistreerd en kan daarom niet via de website van " + provider.name +

@@ -14,6 +14,13 @@ enum class BearerMechanism {
     OAuthBearer, // RFC 7628
 };
 
+// Where the browser brings the sign-in's answer: the loopback redirect URI
+// each provider accepts for a desktop app, with any port (RFC 8252).
+enum class RedirectRule {
+    loopbackIp, // http://127.0.0.1:<port>/ (Google, and RFC 8252's advice)
+    localhost,  // http://localhost:<port>, on 127.0.0.1 and ::1 (Microsoft)
+};
+
 // A provider whose SMTP server takes an OAuth2 access token in place of a
 // password: where its sign-in page and token endpoint are, what to ask for,
 // and this copy's registration with it.
@@ -26,17 +33,22 @@ struct OAuthProvider {
     std::vector<std::string> smtpHosts; // the servers that take its tokens
     int smtpPort = 587;                 // STARTTLS
     BearerMechanism mechanism = BearerMechanism::Xoauth2;
+    RedirectRule redirect = RedirectRule::loopbackIp;
     std::string clientId;     // empty: this copy has no registration with it
     std::string clientSecret; // only where the provider issues one to desktop apps
+    // Why its definition in the settings file does not work, in Dutch; empty when it does.
+    std::string fault;
 
-    bool registered() const { return !clientId.empty(); }
+    // Whether this copy can sign in there: registered, with a working definition.
+    bool registered() const { return !clientId.empty() && fault.empty(); }
 };
 
 // The providers with their built-in registrations (the build settings).
 const std::vector<OAuthProvider>& builtInOAuthProviders();
 
-// The providers with the registrations that the settings file overrides:
-// [OAuth] <id>.ClientId and <id>.ClientSecret, where set.
+// The providers with the registrations that the settings file overrides,
+// [OAuth] <id>.ClientId and <id>.ClientSecret where set, and after them the
+// providers of the user's own that the file defines (oauth/own_provider.h).
 std::vector<OAuthProvider>
 readOAuthProviders(const INIFILE& ini,
                    std::vector<OAuthProvider> providers = builtInOAuthProviders());
@@ -51,7 +63,8 @@ const OAuthProvider* oauthProviderForServer(const std::vector<OAuthProvider>& pr
 
 // The provider to sign in at: the one with this id, or without an id the one
 // whose SMTP server this is; else one named after the server (keeping the id)
-// that this copy has no registration with.
+// that this copy has no registration with, which names the broken
+// definitions of the settings file too: one of them may have been meant.
 OAuthProvider signInProvider(const std::vector<OAuthProvider>& providers, std::string_view id,
                              const std::string& server);
 

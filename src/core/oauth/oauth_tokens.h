@@ -14,8 +14,7 @@ struct OAuthTokens {
 // Why no access token came.
 enum class OAuthFailure {
     none,
-    unregistered, // this copy has no client id for the provider
-    notBuiltIn,   // this copy was built without the sign-in (Qt NetworkAuth)
+    unregistered, // this copy has no client id for the provider, or its definition is broken
     noListener,   // no loopback port to receive the browser's answer
     cancelled,    // the user said no on the sign-in page, or stopped waiting
     timedOut,     // the sign-in page or the token endpoint took too long

@@ -3,8 +3,10 @@
 #include "oauth/oauth_log_in.h"
 #include "oauth/token_store.h"
 #include "oauth_test_server.h"
-#include "postfix_dovecot_server.h"
 #include "smtp_test_server.h"
+#ifndef _WIN32
+#include "postfix_dovecot_server.h"
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +30,7 @@ public:
         : recorder_(recorderOptions(postfix)) {
         provider_.command("user " + tokenOwner);
         config_ = recorder_.config();
+#ifndef _WIN32
         if (postfix) {
             postfix_ = std::make_unique<test::PostfixDovecotServer>(
                 recorder_.port(), provider_.introspectionUrl(), sint, "geheim");
@@ -36,6 +39,7 @@ public:
             // Dovecot answers a refused log-in after a deliberate delay.
             config_.limits.reply = std::chrono::seconds(10);
         }
+#endif
         OAuthProvider provider = provider_.provider();
         provider.mechanism = mechanism;
         auto store = std::make_unique<MemoryTokenStore>();
@@ -82,7 +86,9 @@ private:
 
     OAuthTestServer provider_;
     SmtpTestServer recorder_;
+#ifndef _WIN32
     std::unique_ptr<test::PostfixDovecotServer> postfix_;
+#endif
     SmtpConfig config_;
     MemoryTokenStore* store_ = nullptr; // the log-in's
     std::unique_ptr<OAuthLogIn> logIn_;
@@ -202,6 +208,8 @@ TEST(AiosmtpdTokens, AServerWithoutTheMechanismGetsNoToken) {
     EXPECT_TRUE(server.messages().empty());
 }
 
+// Postfix and Dovecot run on Linux alone.
+#ifndef _WIN32
 class PostfixDovecotTokens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,6 +230,7 @@ TEST_F(PostfixDovecotTokens, AcceptedOrRefreshedOnceWithOAuthBearer) {
 TEST_F(PostfixDovecotTokens, SignInAskedAgainWhenNoTokenIsTaken) {
     signInAskedAgain(true);
 }
+#endif
 
 } // namespace
 } // namespace briefels

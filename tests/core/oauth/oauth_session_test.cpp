@@ -132,7 +132,9 @@ TEST(OAuthSignIn, EndsWithoutTokensWhenTheBrowserStepDoesNot) {
         SCOPED_TRACE(c.name);
         OAuthTestServer server;
         server.command("browser " + c.browser);
-        OAuthSignIn flow(server.provider(), 1500ms);
+        OAuthSignInLimits limits;
+        limits.signIn = 1500ms;
+        OAuthSignIn flow(server.provider(), limits);
         TestBrowser browser;
 
         const SignInRun run =
@@ -167,7 +169,9 @@ TEST(OAuthSignIn, WithoutRegistrationSaysSoAndListensNowhere) {
 // The refresh runs where the program runs it: on a thread of its own.
 OAuthResult refreshOnWorker(const OAuthProvider& provider, const std::string& refreshToken) {
     OAuthResult result;
-    std::thread worker([&] { result = refreshOAuthTokens(provider, refreshToken, 5s); });
+    std::thread worker([&] {
+        result = refreshOAuthTokens(provider, refreshToken, {.limit = 5s, .trustFile = {}});
+    });
     worker.join();
     return result;
 }
