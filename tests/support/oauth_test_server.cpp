@@ -1,6 +1,8 @@
 #include "oauth_test_server.h"
 
 #include "linux_process.h"
+#include "temp_dir.h"
+#include "test_certificate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,10 +27,12 @@ std::string pythonProgram() {
 
 class OAuthTestServer::Process final {
 public:
+    TempDir folder; // the certificate and its key
     LinuxProcess process;
 };
 
-OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& clientSecret)
+OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& clientSecret,
+                                 TokenEndpoint tokenEndpoint)
     : process_(std::make_unique<Process>()) {
     provider_.id = "test";
     provider_.name = "Testprovider";
@@ -46,6 +50,13 @@ OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& cli
     if (!clientSecret.empty()) {
         args.insert(args.end(), {"--client-secret", clientSecret});
     }
+    if (tokenEndpoint == TokenEndpoint::https) {
+        // Schannel checks no IP address in a certificate: localhost by name.
+        const std::string key = process_->folder.file("key.pem");
+        const std::string certificate = process_->folder.file("certificate.pem");
+        makeTestCertificate("localhost", "DNS:localhost", key, certificate);
+        args.insert(args.end(), {"--certificate", certificate, "--key", key});
+    }
     process.start(pythonProgram(), args);
     const QDeadlineTimer deadline(generousBoundMs);
     while (events_.empty() && process.waitForReadyRead(int(deadline.remainingTime()))) {
@@ -54,14 +65,24 @@ OAuthTestServer::OAuthTestServer(const std::string& user, const std::string& cli
     if (events_.empty() || !events_.front().starts_with("PORT ")) {
         throw std::runtime_error("the OAuth test server did not start");
     }
-    port_ = std::stoi(events_.front().substr(5));
+    const std::string ports = events_.front().substr(5);
+    port_ = std::stoi(ports);
     events_.clear();
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     provider_.authorizationUrl = base + "/authorize";
     provider_.tokenUrl = base + "/token";
+    if (tokenEndpoint == TokenEndpoint::https) {
+        provider_.tokenUrl =
+            "https://localhost:" + ports.substr(ports.find(' ') + 1) + "/token";
+        trustFile_ = process_->folder.file("certificate.pem");
+    }
 }
 
 OAuthTestServer::~OAuthTestServer() = default; // the process ends with it
+
+std::string OAuthTestServer::trustFile() const {
+    return trustFile_;
+}
 
 std::string OAuthTestServer::introspectionUrl() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/introspect";

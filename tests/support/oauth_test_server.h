@@ -13,9 +13,15 @@ namespace briefels::test {
 // approve", "TOKEN refresh ok", "INTROSPECT sint") before it answers.
 class OAuthTestServer final {
 public:
+    enum class TokenEndpoint {
+        http,  // http://127.0.0.1:<port>/token, as a provider of one's own may have it
+        https, // https://localhost:<port>/token, with a certificate of its own (trustFile)
+    };
+
     // Issues tokens for user; the provider's client secret is checked when set.
     explicit OAuthTestServer(const std::string& user = "sint@example.org",
-                             const std::string& clientSecret = {});
+                             const std::string& clientSecret = {},
+                             TokenEndpoint tokenEndpoint = TokenEndpoint::http);
     ~OAuthTestServer();
     OAuthTestServer(const OAuthTestServer&) = delete;
     OAuthTestServer& operator=(const OAuthTestServer&) = delete;
@@ -24,6 +30,8 @@ public:
     // A registered provider whose endpoints are this server.
     const OAuthProvider& provider() const { return provider_; }
     std::string introspectionUrl() const;
+    // The certificate of the https token endpoint; empty for http.
+    std::string trustFile() const;
 
     // "browser deny", "user anna@example.org", "expire", "revoke",
     // "keep-refresh": done once this returns.
@@ -40,6 +48,7 @@ private:
     std::unique_ptr<Process> process_;
     int port_ = 0;
     OAuthProvider provider_;
+    std::string trustFile_;
     std::vector<std::string> events_;
 };
 

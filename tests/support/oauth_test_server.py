@@ -1,7 +1,8 @@
 """A provider's OAuth2 endpoints for the tests: /authorize, /token and
 /introspect, on a free port of 127.0.0.1.
 
-Prints "PORT <n>" once ready, then one line per event: "AUTHORIZE <how>",
+Prints "PORT <n>" once ready (with --certificate and --key, "PORT <n> <m>":
+the same endpoints over TLS on port m as well), then one line per event: "AUTHORIZE <how>",
 "TOKEN <code|refresh> <ok|refused>", "INTROSPECT <user|inactive>". /authorize
 plays the user at the sign-in page: it approves (a redirect with a code), denies
 (a redirect with error=access_denied) or never finishes (a page and nothing
@@ -21,6 +22,7 @@ import http.server
 import itertools
 import json
 import secrets
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -181,16 +183,26 @@ def main():
     parser.add_argument("--client-secret", default="")
     parser.add_argument("--scope", required=True)
     parser.add_argument("--user", required=True, help="whose tokens it issues")
+    parser.add_argument("--certificate", help="for the endpoints over TLS, with --key")
+    parser.add_argument("--key")
     options = parser.parse_args()
     provider = Provider(options)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_for(provider))
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    emit("PORT", server.server_address[1])
+    servers = [http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_for(provider))]
+    if options.certificate:
+        secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_for(provider))
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.certificate, options.key)
+        secure.socket = context.wrap_socket(secure.socket, server_side=True)
+        servers.append(secure)
+    for server in servers:
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    emit("PORT", *(server.server_address[1] for server in servers))
     for line in sys.stdin:
         if line.strip():
             provider.command(line.strip())
-    server.shutdown()
+    for server in servers:
+        server.shutdown()
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "platform/sockets.h"
+
 namespace briefels {
 
 namespace {
@@ -183,14 +185,23 @@ private:
         }
     }
 
-    // The answer goes out before the connection closes; the time limit
-    // still stops a peer that never takes it.
+    // The answer and then the end of our side; what the peer still sends
+    // is read and dropped until it closes, so that closing never throws
+    // away the answer on its way (a reset would). The time limit still
+    // stops a peer that never closes.
     void answer(BrowserConnection& connection, const std::string& status, const std::string& body) {
         end(connection);
+        QTcpSocket* socket = connection.socket;
         const std::string bytes = httpAnswer(status, body);
-        connection.socket->write(bytes.data(), qint64(bytes.size()));
-        connection.socket->flush();
-        connection.socket->disconnectFromHost();
+        socket->write(bytes.data(), qint64(bytes.size()));
+        const auto sent = [socket] {
+            if (socket->bytesToWrite() == 0) {
+                shutDownSending(NativeSocket(socket->socketDescriptor()));
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, &connection, sent);
+        socket->flush();
+        sent();
     }
 
     void drop(BrowserConnection& connection) {

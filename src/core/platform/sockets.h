@@ -1,6 +1,7 @@
 #pragma once
 
-// The system's socket calls behind one set of names, for the mail connection:
+// The system's socket calls behind one set of names, for the mail connection
+// and the sign-in's listener:
 // descriptors on Linux, Winsock's SOCKET handles on Windows. The system's own
 // headers come with it (getsockname, inet_ntop and the address structures are
 // the same on both); include it in .cpp files only, as it brings <windows.h>.
@@ -50,6 +51,8 @@ int waitForSockets(std::span<PolledSocket> sockets, std::chrono::milliseconds li
 
 // Ends both directions: every wait on the socket returns at once.
 void shutDownSocket(NativeSocket socket);
+// Ends our direction only: the peer reads all we sent, then the end.
+void shutDownSending(NativeSocket socket);
 void closeSocket(NativeSocket socket);
 
 // The machine's name as the system has it ("vm" or "vm.example.org"); empty

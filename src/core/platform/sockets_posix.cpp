@@ -45,6 +45,10 @@ void shutDownSocket(NativeSocket socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 
+void shutDownSending(NativeSocket socket) {
+    ::shutdown(socket, SHUT_WR);
+}
+
 void closeSocket(NativeSocket socket) {
     ::close(socket);
 }

@@ -112,6 +112,10 @@ void shutDownSocket(NativeSocket socket) {
     ::shutdown(socket, SD_BOTH);
 }
 
+void shutDownSending(NativeSocket socket) {
+    ::shutdown(socket, SD_SEND);
+}
+
 void closeSocket(NativeSocket socket) {
     ::closesocket(socket);
 }

@@ -1,9 +1,11 @@
 #include "browser_sign_in.h"
+#include "files/ini_file.h"
 #include "letter_to_jan.h"
 #include "oauth/oauth_log_in.h"
 #include "oauth/token_store.h"
 #include "oauth_test_server.h"
 #include "smtp_test_server.h"
+#include "temp_dir.h"
 #ifndef _WIN32
 #include "postfix_dovecot_server.h"
 #endif
@@ -174,6 +176,57 @@ TEST(AiosmtpdTokens, AcceptedOrRefreshedOnceWithOAuthBearer) {
 
 TEST(AiosmtpdTokens, SignInAskedAgainWhenNoTokenIsTaken) {
     signInAskedAgain(false);
+}
+
+// libcurl takes OAUTHBEARER when a server offers both mechanisms, unless
+// told otherwise: each provider logs in with the mechanism of its row in the
+// table, a provider of one's own with that of its definition.
+TEST(AiosmtpdTokens, EachProviderLogsInWithTheMechanismOfItsRow) {
+    OAuthTestServer provider;
+    const test::TempDir dir;
+    const std::string file = dir.file("briefels.ini");
+    const auto definition = [&](const std::string& id) {
+        return id + ".AuthorizationUrl=" + provider.provider().authorizationUrl + "\n" + id +
+               ".TokenUrl=" + provider.provider().tokenUrl + "\n" + id +
+               ".ClientId=briefels\n" + id + ".SmtpHosts=127.0.0.1\n";
+    };
+    test::writeFile(file, "[OAuth]\n" + definition("bearer") + "bearer.Mechanism=OAUTHBEARER\n" +
+                              definition("standaard"));
+    const std::vector<OAuthProvider> providers = readOAuthProviders(INIFILE(file));
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"microsoft", "XOAUTH2"}, {"google", "XOAUTH2"},
+        {"bearer", "OAUTHBEARER"}, {"standaard", "XOAUTH2"}};
+
+    SmtpServerOptions options;
+    options.tls = SmtpServerOptions::Tls::StartTls;
+    options.auth = true;
+    options.mechanisms = "XOAUTH2,OAUTHBEARER";
+    options.introspectionUrl = provider.introspectionUrl();
+    SmtpTestServer server(options);
+    for (const auto& [id, mechanism] : rows) {
+        SCOPED_TRACE(id);
+        // The row as the table has it, its registration and endpoints the test's.
+        OAuthProvider row = *findOAuthProvider(providers, id);
+        ASSERT_EQ(row.fault, "");
+        row.authorizationUrl = provider.provider().authorizationUrl;
+        row.tokenUrl = provider.provider().tokenUrl;
+        row.scope = provider.provider().scope;
+        row.clientId = provider.provider().clientId;
+        OAuthSignIn signIn(row);
+        test::TestBrowser browser;
+        const test::SignInRun run = test::signInThroughBrowser(signIn, browser);
+        ASSERT_TRUE(run.result.ok()) << run.result.text;
+        OAuthLogIn logIn(row, sint, std::make_unique<MemoryTokenStore>());
+        logIn.keep(run.result.tokens);
+
+        const SmtpOutcome outcome = logIn.send(server.config(), test::letterToJan());
+
+        EXPECT_TRUE(outcome.sent()) << outcome.reply;
+        EXPECT_TRUE(server.waitForEvent("LOGIN ok " + mechanism));
+    }
+    const std::vector<std::string>& events = server.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "LOGIN ok XOAUTH2"), 3);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "LOGIN ok OAUTHBEARER"), 1);
 }
 
 // A server that offers only passwords never sees the token, and the failure

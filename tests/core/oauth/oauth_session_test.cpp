@@ -5,6 +5,7 @@
 #include "oauth/pkce.h"
 #include "oauth_test_server.h"
 #include "temp_dir.h"
+#include "under_wine.h"
 
 #include <chrono>
 #include <thread>
@@ -153,24 +154,31 @@ TEST(OAuthSignIn, EndsWithoutTokensWhenTheBrowserStepDoesNot) {
 
 TEST(OAuthSignIn, WithoutRegistrationSaysSoAndListensNowhere) {
     OAuthTestServer server;
-    OAuthProvider provider = server.provider();
-    provider.clientId.clear();
-    OAuthSignIn flow(provider);
-    TestBrowser browser;
+    OAuthProvider unregistered = server.provider();
+    unregistered.clientId.clear();
+    OAuthProvider broken = server.provider();
+    broken.fault = "De provider \"test\" in briefels.ini werkt niet: test.TokenUrl ontbreekt.";
+    for (const OAuthProvider& provider : {unregistered, broken}) {
+        SCOPED_TRACE(unregisteredProviderText(provider));
+        OAuthSignIn flow(provider);
+        TestBrowser browser;
 
-    const SignInRun run = test::signInThroughBrowser(flow, browser);
+        const SignInRun run = test::signInThroughBrowser(flow, browser);
 
-    EXPECT_EQ(run.result.failure, OAuthFailure::unregistered);
-    EXPECT_EQ(run.result.text, unregisteredProviderText(provider));
-    EXPECT_EQ(run.portWhileWaiting, 0);
-    EXPECT_EQ(browser.opened, "");
+        EXPECT_EQ(run.result.failure, OAuthFailure::unregistered);
+        EXPECT_EQ(run.result.text, unregisteredProviderText(provider));
+        EXPECT_EQ(run.portWhileWaiting, 0);
+        EXPECT_EQ(browser.opened, "");
+    }
+    EXPECT_TRUE(server.events().empty());
 }
 
 // The refresh runs where the program runs it: on a thread of its own.
-OAuthResult refreshOnWorker(const OAuthProvider& provider, const std::string& refreshToken) {
+OAuthResult refreshOnWorker(const OAuthProvider& provider, const std::string& refreshToken,
+                            const std::string& trustFile = {}) {
     OAuthResult result;
     std::thread worker([&] {
-        result = refreshOAuthTokens(provider, refreshToken, {.limit = 5s, .trustFile = {}});
+        result = refreshOAuthTokens(provider, refreshToken, {.limit = 5s, .trustFile = trustFile});
     });
     worker.join();
     return result;
@@ -216,6 +224,54 @@ TEST(OAuthRefresh, NoProviderIsNoConnection) {
     const OAuthResult result = refreshOnWorker(provider, "rt1");
     EXPECT_EQ(result.failure, OAuthFailure::unreachable);
     EXPECT_EQ(result.text, "Geen verbinding met 127.0.0.1");
+}
+
+// The token endpoint as the mail server: over TLS with a certificate the
+// system (here: the test) trusts, and plain http to this computer alone.
+TEST(OAuthTokenEndpoint, HttpsWithATrustedCertificate) {
+    OAuthTestServer server("sint@example.org", {}, OAuthTestServer::TokenEndpoint::https);
+    ASSERT_TRUE(server.provider().tokenUrl.starts_with("https://localhost:"));
+    OAuthSignInLimits limits;
+    limits.tokenRequest.trustFile = server.trustFile();
+    OAuthSignIn flow(server.provider(), limits);
+    TestBrowser browser;
+
+    const SignInRun run = test::signInThroughBrowser(flow, browser);
+    ASSERT_TRUE(run.result.ok()) << run.result.text;
+    const OAuthResult refreshed =
+        refreshOnWorker(server.provider(), run.result.tokens.refreshToken, server.trustFile());
+
+    EXPECT_TRUE(refreshed.ok()) << refreshed.text;
+    EXPECT_EQ(server.count("TOKEN code ok"), 1u);
+    EXPECT_EQ(server.count("TOKEN refresh ok"), 1u);
+}
+
+TEST(OAuthTokenEndpoint, AnUntrustedCertificateGetsNoCode) {
+    if (test::underWine()) {
+        GTEST_SKIP() << "wine's Schannel trusts any certificate";
+    }
+    OAuthTestServer server("sint@example.org", {}, OAuthTestServer::TokenEndpoint::https);
+    OAuthSignIn flow(server.provider());
+    TestBrowser browser;
+
+    const SignInRun run = test::signInThroughBrowser(flow, browser);
+
+    EXPECT_EQ(run.result.failure, OAuthFailure::unreachable);
+    EXPECT_EQ(run.result.text, "Het certificaat van localhost is niet te vertrouwen");
+    EXPECT_EQ(refreshOnWorker(server.provider(), "rt1").text, run.result.text);
+    EXPECT_EQ(server.count("TOKEN code ok"), 0u);
+}
+
+TEST(OAuthTokenEndpoint, PlainHttpGoesToThisComputerAlone) {
+    OAuthTestServer server;
+    OAuthProvider provider = server.provider();
+    provider.tokenUrl = "http://192.0.2.1/token"; // a documentation address: never reached
+
+    const OAuthResult result = refreshOnWorker(provider, "rt1");
+
+    EXPECT_EQ(result.failure, OAuthFailure::unregistered);
+    EXPECT_EQ(result.text, "Testprovider heeft geen versleuteld adres (https://) voor de "
+                           "aanmelding: Briefels stuurt daar niets heen");
 }
 
 } // namespace
