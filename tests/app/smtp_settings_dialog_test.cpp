@@ -863,6 +863,58 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
     });
 }
 
+// A provider of one's own, defined in briefels.ini by hand: the dialog
+// signs in there and sends with the definition's mechanism; a broken
+// definition is named where no provider covers the server.
+TEST_F(SmtpSettingsDialogTest, AProviderOfOnesOwnFromTheSettingsFile) {
+    test::OAuthTestServer provider;
+    Options options;
+    options.tls = Options::Tls::StartTls;
+    options.auth = true;
+    options.mechanisms = "XOAUTH2,OAUTHBEARER";
+    options.introspectionUrl = provider.introspectionUrl();
+    test::SmtpTestServer server(options);
+    const OAuthProvider& endpoints = provider.provider();
+    start(storedSmtp + "[OAuth]\neigen.Naam=Eigen server\neigen.AuthorizationUrl=" +
+              endpoints.authorizationUrl + "\neigen.TokenUrl=" + endpoints.tokenUrl +
+              "\neigen.Scope=" + endpoints.scope + "\neigen.ClientId=" + endpoints.clientId +
+              "\neigen.SmtpHosts=" + server.host() +
+              "\neigen.Mechanism=OAUTHBEARER\nhalf.ClientId=briefels\n",
+          server.limits());
+    test::TestBrowser browser;
+
+    withDialog([&](Form& form) {
+        dialog().setBrowser([&](const std::string& url) { browser.open(url); });
+        auto& viaProvider = child<QCheckBox>(form.dialog, "InloggenViaProvider");
+        auto& signIn = child<QPushButton>(form.dialog, "btnAanmelden");
+        auto& note = child<QLabel>(form.dialog, "aanmeldStatus");
+        QTest::mouseClick(&viaProvider, Qt::LeftButton, {}, QPoint(6, viaProvider.height() / 2));
+        form.fill("smtp.elders.nl", "587", "sint@example.org");
+        EXPECT_EQ(note.text().toStdString(),
+                  "De provider \"half\" in briefels.ini werkt niet: half.AuthorizationUrl "
+                  "ontbreekt; half.TokenUrl ontbreekt; half.SmtpHosts ontbreekt.");
+        EXPECT_FALSE(signIn.isEnabled());
+
+        form.fill(server.host(), std::to_string(server.port()), "sint@example.org");
+        QTest::mouseClick(&signIn, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return note.text().toStdString() ==
+                       "Ingelogd bij Eigen server als sint@example.org.";
+            },
+            20000))
+            << note.text().toStdString();
+        form.clickTest();
+        EXPECT_EQ(program->messages.texts(),
+                  Texts{"Het testbericht is via server " + server.host() +
+                        " verzonden naar sint@example.org"});
+        form.clickOk();
+    });
+    EXPECT_TRUE(server.waitForEvent("LOGIN ok OAUTHBEARER"));
+    EXPECT_EQ(settings().smtpProvider, "eigen");
+    EXPECT_NE(settingsFile().find("\nInloggenViaProvider=1\nProvider=eigen\n"), std::string::npos);
+}
+
 // Gmail takes both: the sign-in where this copy is registered with Google,
 // else an app password.
 TEST_F(SmtpSettingsDialogTest, SearchingChoosesTheSignInWhereThisCopyIsRegistered) {
