@@ -104,7 +104,10 @@ TEST_P(OAuthSignInTest, CodeWithPkceBuysTokensAndTheListenerCloses) {
     EXPECT_NE(browser.page.find("<body>Briefels heeft je aanmelding ontvangen. Je kunt dit "
                                 "venster sluiten en teruggaan naar Briefels.</body>"),
               std::string::npos);
-    EXPECT_EQ(server.events(), (std::vector<std::string>{"AUTHORIZE approve", "TOKEN code ok"}));
+    // One code bought; Qt's network layer in the test's browser may send the
+    // page's request once more after a broken connection (seen under wine).
+    EXPECT_EQ(server.count("TOKEN code ok"), 1u);
+    EXPECT_EQ(server.count("AUTHORIZE approve") + 1, server.events().size());
     EXPECT_EQ(flow.listenerPort(), 0);
     EXPECT_FALSE(listening(run.portWhileWaiting));
 }
