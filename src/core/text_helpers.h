@@ -22,6 +22,9 @@ inline std::string_view TrimmedView(std::string_view text) {
 
 std::string IntToStr(long long value);
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int hexDigitValue(char c);
+
 // The whole text as a 32-bit decimal number (leading blanks and a sign
 // allowed), or the default when it is not one.
 int StrToIntDef(std::string_view text, int defaultValue);

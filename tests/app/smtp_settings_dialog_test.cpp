@@ -772,17 +772,22 @@ TEST_F(SmtpSettingsDialogTest, OkClosesTheDialogEvenWhenStoringFails) {
     EXPECT_EQ(settings().smtpAntwoordadres, "sint@example.org");
 }
 
+// A server that takes the provider's tokens with these mechanisms, over STARTTLS.
+Options takingTokensOf(test::OAuthTestServer& provider, const std::string& mechanisms) {
+    Options options;
+    options.tls = Options::Tls::StartTls;
+    options.auth = true;
+    options.mechanisms = mechanisms;
+    options.introspectionUrl = provider.introspectionUrl();
+    return options;
+}
+
 // The third way to log in, as the user goes: the provider's page in the
 // browser, Test and the lots over XOAUTH2, and OK storing the choice, the
 // provider and the refresh token, which never shows in the clear.
 TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheLots) {
     test::OAuthTestServer provider; // its tokens are sint@example.org's
-    Options options;
-    options.tls = Options::Tls::StartTls;
-    options.auth = true;
-    options.mechanisms = "XOAUTH2";
-    options.introspectionUrl = provider.introspectionUrl();
-    test::SmtpTestServer server(options);
+    test::SmtpTestServer server(takingTokensOf(provider, "XOAUTH2"));
     start(storedSmtp + "[Deelnemers]\nAantal=3\nNaam0=A\nEmail0=a@example.org\n"
                        "Naam1=B\nEmail1=b@example.org\nNaam2=C\nEmail2=c@example.org\n",
           server.limits());
@@ -868,12 +873,7 @@ TEST_F(SmtpSettingsDialogTest, SigningInAtTheProvidersWebsiteSendsTheTestAndTheL
 // definition is named where no provider covers the server.
 TEST_F(SmtpSettingsDialogTest, AProviderOfOnesOwnFromTheSettingsFile) {
     test::OAuthTestServer provider;
-    Options options;
-    options.tls = Options::Tls::StartTls;
-    options.auth = true;
-    options.mechanisms = "XOAUTH2,OAUTHBEARER";
-    options.introspectionUrl = provider.introspectionUrl();
-    test::SmtpTestServer server(options);
+    test::SmtpTestServer server(takingTokensOf(provider, "XOAUTH2,OAUTHBEARER"));
     const OAuthProvider& endpoints = provider.provider();
     start(storedSmtp + "[OAuth]\neigen.Naam=Eigen server\neigen.AuthorizationUrl=" +
               endpoints.authorizationUrl + "\neigen.TokenUrl=" + endpoints.tokenUrl +

@@ -28,8 +28,7 @@ std::string cancelledText(const OAuthProvider& provider) {
 // stay as they are in a query (RFC 3986, section 3.4).
 void addParameter(std::string& url, const std::string& name, const std::string& value) {
     url += url.find('?') == std::string::npos ? '?' : '&';
-    url += name + "=" +
-           QUrl::toPercentEncoding(QString::fromStdString(value), ":/@").toStdString();
+    url += name + "=" + QUrl::toPercentEncoding(QString::fromStdString(value), ":/@").toStdString();
 }
 
 } // namespace
@@ -73,8 +72,8 @@ public:
                 QTimer::singleShot(0, &context_, [this, verdict] { arrived(verdict); });
             });
         if (!listener_->listen(provider_.redirect)) {
-            const char* host = provider_.redirect == RedirectRule::localhost ? "localhost"
-                                                                             : "127.0.0.1";
+            const char* host =
+                provider_.redirect == RedirectRule::localhost ? "localhost" : "127.0.0.1";
             finishLater(failed(OAuthFailure::noListener,
                                std::string("Briefels kan het antwoord van de browser niet "
                                            "ontvangen: er is geen vrije poort op ") +

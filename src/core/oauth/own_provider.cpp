@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view section = "OAuth";
 
 constexpr std::array<std::string_view, 9> knownFields = {
-    "Naam",     "AuthorizationUrl", "TokenUrl",  "Scope",   "ClientId",
-    "ClientSecret", "SmtpHosts",    "Mechanism", "Redirect",
+    "Naam",         "AuthorizationUrl", "TokenUrl",  "Scope",    "ClientId",
+    "ClientSecret", "SmtpHosts",        "Mechanism", "Redirect",
 };
 
 bool sameName(std::string_view a, std::string_view b) {

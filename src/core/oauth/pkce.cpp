@@ -8,9 +8,9 @@
 namespace briefels {
 
 std::string pkceChallenge(const std::string& verifier) {
-    return base64Url(QCryptographicHash::hash(QByteArray::fromStdString(verifier),
-                                              QCryptographicHash::Sha256)
-                         .toStdString());
+    return base64Url(
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+            .toStdString());
 }
 
 Pkce makePkce() {

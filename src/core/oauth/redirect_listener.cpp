@@ -1,5 +1,7 @@
 #include "oauth/redirect_listener.h"
 
+#include "platform/sockets.h"
+
 #include <utility>
 #include <vector>
 
@@ -8,8 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include "platform/sockets.h"
 
 namespace briefels {
 
@@ -24,8 +24,7 @@ std::string page(const std::string& text) {
 }
 
 std::string httpAnswer(const std::string& status, const std::string& body) {
-    return "HTTP/1.1 " + status +
-           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) +
            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
 }

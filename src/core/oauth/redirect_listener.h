@@ -38,7 +38,7 @@ public:
     // Stops listening and drops the connections that were not answered.
     void close();
 
-    int port() const;              // 0 when not listening
+    int port() const;                // 0 when not listening
     std::string redirectUri() const; // the redirect_uri for the provider
 
 private:

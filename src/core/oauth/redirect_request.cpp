@@ -1,6 +1,7 @@
 #include "oauth/redirect_request.h"
 
 #include "oauth/provider_error.h"
+#include "text_helpers.h"
 
 #include <algorithm>
 #include <optional>
@@ -31,9 +32,8 @@ bool validMethod(std::string_view method) {
 }
 
 bool validTarget(std::string_view target) {
-    return !target.empty() && std::all_of(target.begin(), target.end(), [](char c) {
-        return c > 0x20 && c < 0x7f;
-    });
+    return !target.empty() &&
+           std::all_of(target.begin(), target.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
 // "GET /?code=… HTTP/1.1", without its line end; none when it is no request line.
@@ -56,19 +56,6 @@ std::optional<RedirectRequest> requestLine(std::string_view line) {
     return request;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A query value as a form sends it: %XX for a byte, + for a space.
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string result;
@@ -79,8 +66,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         } else if (text[i] != '%') {
             result += text[i];
         } else {
-            const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            const int high = i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }

@@ -33,8 +33,8 @@ OAuthResult failed(OAuthFailure failure, std::string text) {
 }
 
 bool unreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 // application/x-www-form-urlencoded, every other byte as %XX.
@@ -118,10 +118,9 @@ TokenAnswer readAnswer(const OAuthProvider& provider, long status, const std::st
         answer.result = failed(
             OAuthFailure::refused,
             provider.name + " weigert het inloggen" +
-                providerErrorDetails(answer.error,
-                                     providerErrorText(json.value("error_description")
-                                                           .toString()
-                                                           .toStdString())));
+                providerErrorDetails(
+                    answer.error,
+                    providerErrorText(json.value("error_description").toString().toStdString())));
     } else {
         answer.result = failed(OAuthFailure::badAnswer, unexpected(provider, status));
     }
@@ -208,9 +207,8 @@ TokenAnswer requestTokens(const OAuthProvider& provider, TokenForm form,
                           const TokenRequestOptions& options, TokenRequestStop* stop) {
     if (!allowedEndpoint(provider.tokenUrl)) {
         return {.result = failed(OAuthFailure::unregistered,
-                                 provider.name +
-                                     " heeft geen versleuteld adres (https://) voor de "
-                                     "aanmelding: Briefels stuurt daar niets heen"),
+                                 provider.name + " heeft geen versleuteld adres (https://) voor de "
+                                                 "aanmelding: Briefels stuurt daar niets heen"),
                 .error = {}};
     }
     form.emplace_back("client_id", provider.clientId);
@@ -239,10 +237,10 @@ TokenAnswer requestTokens(const OAuthProvider& provider, TokenForm form,
     if (curl_multi_add_handle(multi.get(), curl.get()) == CURLM_OK) {
         const TokenRequestWait wait(stop, multi.get());
         int running = 1;
-        while (running > 0 && !wait.stopped() &&
-               curl_multi_perform(multi.get(), &running) == CURLM_OK &&
-               (running == 0 ||
-                curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) == CURLM_OK)) {
+        while (
+            running > 0 && !wait.stopped() &&
+            curl_multi_perform(multi.get(), &running) == CURLM_OK &&
+            (running == 0 || curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) == CURLM_OK)) {
         }
         int left = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {

@@ -187,15 +187,18 @@ TEST(AiosmtpdTokens, EachProviderLogsInWithTheMechanismOfItsRow) {
     const std::string file = dir.file("briefels.ini");
     const auto definition = [&](const std::string& id) {
         return id + ".AuthorizationUrl=" + provider.provider().authorizationUrl + "\n" + id +
-               ".TokenUrl=" + provider.provider().tokenUrl + "\n" + id +
-               ".ClientId=briefels\n" + id + ".SmtpHosts=127.0.0.1\n";
+               ".TokenUrl=" + provider.provider().tokenUrl + "\n" + id + ".ClientId=briefels\n" +
+               id + ".SmtpHosts=127.0.0.1\n";
     };
     test::writeFile(file, "[OAuth]\n" + definition("bearer") + "bearer.Mechanism=OAUTHBEARER\n" +
                               definition("standaard"));
     const std::vector<OAuthProvider> providers = readOAuthProviders(INIFILE(file));
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"microsoft", "XOAUTH2"}, {"google", "XOAUTH2"},
-        {"bearer", "OAUTHBEARER"}, {"standaard", "XOAUTH2"}};
+        {"microsoft", "XOAUTH2"},
+        {"google", "XOAUTH2"},
+        {"bearer", "OAUTHBEARER"},
+        {"standaard", "XOAUTH2"},
+    };
 
     SmtpServerOptions options;
     options.tls = SmtpServerOptions::Tls::StartTls;

@@ -42,7 +42,9 @@ public:
         return url_.substr(at, url_.find('&', at) - at);
     }
 
-    bool ended() { return QTest::qWaitFor([this] { return result.has_value(); }, 15000); }
+    bool ended() {
+        return QTest::qWaitFor([this] { return result.has_value(); }, 15000);
+    }
 
     // The user's browser follows the sign-in page's redirect.
     OAuthResult signInInBrowser(TestBrowser& browser) {
@@ -69,8 +71,8 @@ std::string sendToListener(const QHostAddress& address, int port, const std::str
     QObject::connect(&socket, &QTcpSocket::readyRead,
                      [&] { answer += socket.readAll().toStdString(); });
     socket.connectToHost(address, quint16(port));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000))
         << "the listener never closed the connection";
     answer += socket.readAll().toStdString();
     return answer;
@@ -126,13 +128,16 @@ TEST(RedirectListener, AnswersEveryRequestButTheRedirectAndWaitsOn) {
          },
          badRequest},
         {"HEAD with our state",
-         [](const std::string& s, int) { return "HEAD /?code=4/vreemd&state=" + s + " HTTP/1.1\r\n\r\n"; },
+         [](const std::string& s, int) {
+             return "HEAD /?code=4/vreemd&state=" + s + " HTTP/1.1\r\n\r\n";
+         },
          badRequest},
         {"another path with our state",
          [](const std::string& s, int) { return get("/callback?code=4/vreemd&state=" + s); },
          badRequest},
         {"the path percent-encoded",
-         [](const std::string& s, int) { return get("/%2F?code=4/vreemd&state=" + s); }, badRequest},
+         [](const std::string& s, int) { return get("/%2F?code=4/vreemd&state=" + s); },
+         badRequest},
         {"the whole URL as the target",
          [](const std::string& s, int port) {
              return get("http://127.0.0.1:" + std::to_string(port) + "/?code=4/vreemd&state=" + s);
@@ -151,13 +156,16 @@ TEST(RedirectListener, AnswersEveryRequestButTheRedirectAndWaitsOn) {
          [](const std::string& s, int) { return get("/?code=4/vreemd&state=" + s.substr(1)); },
          badRequest},
         {"our state twice",
-         [](const std::string& s, int) { return get("/?code=4/vreemd&state=" + s + "&state=" + s); },
+         [](const std::string& s, int) {
+             return get("/?code=4/vreemd&state=" + s + "&state=" + s);
+         },
          badRequest},
         {"two codes",
          [](const std::string& s, int) { return get("/?code=4/a&code=4/b&state=" + s); },
          badRequest},
         {"broken percent-encoding",
-         [](const std::string& s, int) { return get("/?code=4/vreemd%zz&state=" + s); }, badRequest},
+         [](const std::string& s, int) { return get("/?code=4/vreemd%zz&state=" + s); },
+         badRequest},
         {"our state without a code", [](const std::string& s, int) { return get("/?state=" + s); },
          badRequest},
         {"an error without state",
@@ -177,7 +185,8 @@ TEST(RedirectListener, AnswersEveryRequestButTheRedirectAndWaitsOn) {
          tooLarge},
         {"headers of 9 KiB after our redirect's request line",
          [](const std::string& s, int) {
-             return get("/?code=4/vreemd&state=" + s, "X-Vulling: " + std::string(9000, 'a') + "\r\n");
+             return get("/?code=4/vreemd&state=" + s,
+                        "X-Vulling: " + std::string(9000, 'a') + "\r\n");
          },
          tooLarge},
         {"a request that never ends",
@@ -189,7 +198,8 @@ TEST(RedirectListener, AnswersEveryRequestButTheRedirectAndWaitsOn) {
         {"the provider's error with our state",
          [](const std::string& s, int) {
              return get("/?error=invalid_scope&error_description=Dit+bereik+%22bestaat%22+niet%0A"
-                        "&state=" + s);
+                        "&state=" +
+                        s);
          },
          "HTTP/1.1 200 OK", OAuthFailure::refused,
          "Testprovider weigert het inloggen (invalid_scope: Dit bereik bestaat niet)"},
