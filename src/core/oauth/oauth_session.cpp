@@ -130,10 +130,16 @@ private:
                        {"redirect_uri", redirectUri_},
                        {"code_verifier", pkce_.verifier}};
         exchange_ = std::thread([this, form = std::move(form)]() mutable {
-            const TokenAnswer answer =
-                requestTokens(provider_, std::move(form), limits_.tokenRequest, &stop_);
+            // Nothing may leave a thread's function: it would end the program.
+            OAuthResult result =
+                failed(OAuthFailure::badAnswer, "Geen antwoord van " + provider_.name);
+            try {
+                result =
+                    requestTokens(provider_, std::move(form), limits_.tokenRequest, &stop_).result;
+            } catch (...) {
+            }
             QMetaObject::invokeMethod(
-                &context_, [this, result = answer.result] { finish(result); },
+                &context_, [this, result = std::move(result)] { finish(result); },
                 Qt::QueuedConnection);
         });
     }

@@ -42,7 +42,7 @@ public:
     BrowserConnection(QTcpSocket* accepted, QObject* parent) : QObject(parent), socket(accepted) {
         socket->setParent(this);
         // Qt reads no further than this ahead of us: a request line of
-        // gigabytes stays in the system's buffers and goes with the connection.
+        // gigabytes never holds more memory than a head may.
         socket->setReadBufferSize(qint64(largestRedirectHead));
         limit.setSingleShot(true);
     }

@@ -53,7 +53,14 @@ void appendEncoded(std::string& out, const std::string& text) {
 }
 
 WipedText encodedForm(const TokenForm& form) {
+    // Room for the whole at once: a buffer that grows leaves copies of the
+    // secrets behind that nobody wipes.
+    std::size_t longest = 0;
+    for (const auto& [name, value] : form) {
+        longest += 3 * (name.size() + value.size()) + 2;
+    }
     std::string body;
+    body.reserve(longest);
     for (const auto& [name, value] : form) {
         if (!body.empty()) {
             body += '&';
