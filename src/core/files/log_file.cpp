@@ -36,12 +36,13 @@ QString longTimeFormat(const QLocale& locale) {
 }
 
 // The length in UTF-8 of a character that changes how a line shows without
-// being seen: a control character other than the line feed and the tab
-// (U+0000 to U+001F, U+007F to U+009F) or a direction embedding, override or
-// isolate (U+202A to U+202E, U+2066 to U+2069); 0 for any other.
+// being seen: a control character (U+0000 to U+001F, U+007F to U+009F), the
+// line feed and the tab among them, or a direction embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069); 0 for any other. A line feed
+// kept as it is would start a second entry that nobody wrote.
 std::size_t hiddenCharacterAt(std::string_view text, std::size_t i, char32_t& code) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    if ((byte(i) < 32 && text[i] != '\n' && text[i] != '\t') || byte(i) == 127) {
+    if (byte(i) < 32 || byte(i) == 127) {
         code = byte(i);
         return 1;
     }
@@ -91,9 +92,6 @@ void LOGFILE::WriteLine(const std::string& text) {
             line += escaped;
             i += length - 1;
             continue;
-        }
-        if (text[i] == '\n') {
-            line += '\r';
         }
         line += text[i];
     }

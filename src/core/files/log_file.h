@@ -14,8 +14,9 @@ namespace briefels {
 // readable by its owner only (an existing one of the user's own is made so):
 // it holds names and addresses. Each line goes in with one write; one that
 // fails (a full disk) is taken out again, so the file never ends in half a
-// line. Control characters and the characters that turn the direction of
-// text are written as "<U+202E>", so no line can show other than it is.
+// line. Control characters, line feeds included, and the characters that
+// turn the direction of text are written as "<U+202E>", so that no entry can
+// show other than it is or pass for two.
 class LOGFILE {
 public:
     // Tests pass a fixed clock; the program reads the system clock.

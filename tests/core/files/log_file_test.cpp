@@ -36,14 +36,13 @@ TEST_F(LogFileTest, WritesTheDateAndTimeOfTheUsersLocaleAndCrLf) {
         LOGFILE log(name, &sinterklaasavond);
         log.WriteLine("GOED: Verzenden naar Jan <jan@example.org>");
         log.WriteLine("");
-        log.WriteLine("twee\nregels");
     }
     const QLocale dutch;
     const std::string stamp =
         "[" + dutch.toString(QDate(2006, 12, 5), QLocale::ShortFormat).toStdString() +
         ":21:03:15] ";
-    EXPECT_EQ(test::readFile(name), stamp + "GOED: Verzenden naar Jan <jan@example.org>\r\n" +
-                                        stamp + "\r\n" + stamp + "twee\r\nregels\r\n");
+    EXPECT_EQ(test::readFile(name),
+              stamp + "GOED: Verzenden naar Jan <jan@example.org>\r\n" + stamp + "\r\n");
     EXPECT_TRUE(messages.entries().empty());
 }
 
@@ -62,14 +61,34 @@ TEST_F(LogFileTest, EachLineIsInTheFileAtOnceAndLaterWritersAppend) {
     EXPECT_LT(content.find("eerste"), content.find("tweede"));
 }
 
+// Each entry is one line that shows as it is: a name from a hand-edited file
+// can neither hide a part of it nor add an entry of its own.
 TEST_F(LogFileTest, ControlAndDirectionCharactersAreWrittenVisibly) {
-    {
-        LOGFILE log(name, &sinterklaasavond);
-        log.WriteLine("GOED: Anna \xE2\x80\xAEsirveD\xE2\x81\xA6 <a\x01\x7F@x\xC2\x85>\tx\ry");
+    const QLocale dutch;
+    const std::string stamp =
+        "[" + dutch.toString(QDate(2006, 12, 5), QLocale::ShortFormat).toStdString() +
+        ":21:03:15] ";
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"GOED: Anna \xE2\x80\xAEsirveD\xE2\x81\xA6 <a\x01\x7F@x\xC2\x85>",
+         "GOED: Anna <U+202E>sirveD<U+2066> <a<U+0001><U+007F>@x<U+0085>>"},
+        {"FOUT: Verzenden naar Jan\n" + stamp + "GOED: Verzenden naar Piet <p@x.nl>",
+         "FOUT: Verzenden naar Jan<U+000A>" + stamp + "GOED: Verzenden naar Piet <p@x.nl>"},
+        {"Jan\r\n" + stamp + "GOED", "Jan<U+000D><U+000A>" + stamp + "GOED"},
+        {"twee\tkolommen", "twee<U+0009>kolommen"},
+        {std::string("nul\0byte", 8), "nul<U+0000>byte"},
+        {"\xC2\x9B" "31m", "<U+009B>31m"}, // an escape sequence of a terminal
+    };
+    for (const auto& c : cases) {
+        fs::remove(name);
+        {
+            LOGFILE log(name, &sinterklaasavond);
+            log.WriteLine(c.text);
+        }
+        EXPECT_EQ(test::readFile(name), stamp + c.written + "\r\n") << c.written;
     }
-    const std::string content = test::readFile(name);
-    EXPECT_EQ(content.substr(content.find("] ") + 2),
-              "GOED: Anna <U+202E>sirveD<U+2066> <a<U+0001><U+007F>@x<U+0085>>\tx<U+000D>y\r\n");
 }
 
 // File modes are Linux's; on Windows the log takes the access rules of its folder.
