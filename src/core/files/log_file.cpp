@@ -77,7 +77,7 @@ LOGFILE::LOGFILE(const std::string& fileName, Clock clock) : clock_(std::move(cl
     fileName_ = fileName;
 }
 
-void LOGFILE::WriteLine(const std::string& text) {
+std::string LOGFILE::lineOf(const std::string& text) const {
     const QLocale locale;
     // Date and time are two readings of the clock, the date first.
     const std::string date = toStd(locale.toString(clock_().date(), QLocale::ShortFormat));
@@ -96,23 +96,41 @@ void LOGFILE::WriteLine(const std::string& text) {
         line += text[i];
     }
     line += "\r\n";
+    return line;
+}
 
-    std::uintmax_t sizeBefore = 0;
-    const bool regular = !failed_ && regularFileSize(file_.get(), sizeBefore);
-    if (failed_ || !writeAll(file_.get(), line)) {
-        if (regular) {
-            // Takes out what part of the line did get in.
-            truncateFile(file_.get(), sizeBefore);
-        }
-        failed_ = true;
+std::size_t LOGFILE::LineSize(const std::string& text) const {
+    return lineOf(text).size();
+}
+
+void LOGFILE::WriteLine(const std::string& text) {
+    if (!TryWriteLine(text)) {
         fail("Kan niet schrijven naar logbestand " + fileName_);
     }
 }
 
-// A line fits in a free block, or in what is left of the file's last one.
-void LOGFILE::CheckWritable() {
-    constexpr std::uintmax_t roomForALine = 512;
-    const bool room = !failed_ && hasRoomToAppend(file_.get(), roomForALine);
+bool LOGFILE::TryWriteLine(const std::string& text) noexcept {
+    try {
+        const std::string line = lineOf(text);
+        std::uintmax_t sizeBefore = 0;
+        const bool regular = !failed_ && regularFileSize(file_.get(), sizeBefore);
+        if (!failed_ && writeAll(file_.get(), line)) {
+            return true;
+        }
+        if (regular) {
+            // Takes out what part of the line did get in.
+            truncateFile(file_.get(), sizeBefore);
+        }
+    } catch (...) {
+        // No memory for the line: it did not go in.
+    }
+    failed_ = true;
+    return false;
+}
+
+// The lines fit in the free blocks and what is left of the file's last one.
+void LOGFILE::CheckWritable(std::uintmax_t bytes) {
+    const bool room = !failed_ && hasRoomToAppend(file_.get(), bytes);
     if (!room) {
         failed_ = true;
         fail("Kan niet schrijven naar logbestand " + fileName_);

@@ -2,6 +2,8 @@
 
 #include "files/file_descriptor.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,13 +29,22 @@ public:
     LOGFILE& operator=(const LOGFILE&) = delete;
 
     void WriteLine(const std::string& text);
-    // Fails as WriteLine does when a line could not go in now: an earlier
-    // line failed, or the disk has no room left for one.
-    void CheckWritable();
+    // Writes the line as WriteLine does, but shows nothing and throws
+    // nothing: false when it did not go in, and every later line then fails
+    // as WriteLine does. For a line written on the worker thread of a
+    // session, while the window thread leaves this writer alone.
+    bool TryWriteLine(const std::string& text) noexcept;
+    // Fails as WriteLine does when this many bytes of lines could not go in
+    // now: an earlier line failed, or the disk has not that much room left.
+    void CheckWritable(std::uintmax_t bytes);
+    // The bytes that the line of this text takes in the file.
+    std::size_t LineSize(const std::string& text) const;
 
     const std::string& FileName() const { return fileName_; }
 
 private:
+    std::string lineOf(const std::string& text) const;
+
     FileDescriptor file_;
     bool failed_ = false; // a writer that failed once fails every later line too
     std::string fileName_;

@@ -2,6 +2,7 @@
 
 #include "mail/smtp_transport.h"
 
+#include <cstddef>
 #include <string>
 
 namespace briefels {
@@ -21,5 +22,8 @@ std::string failureDetails(const SmtpOutcome& outcome);
 // The reason after a FOUT line of the log: the server's status where there
 // is one, then the reason ("550 5.1.1 Onbekende ontvanger").
 std::string logReason(const SmtpOutcome& outcome);
+
+// No reason of logReason is longer: the status of one kept reply line and a sentence.
+inline constexpr std::size_t longestLogReason = 320;
 
 } // namespace briefels

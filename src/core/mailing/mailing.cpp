@@ -9,6 +9,9 @@
 #include "progress_display.h"
 #include "user_message.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace briefels {
 
 namespace {
@@ -46,6 +49,14 @@ void showFailure(const SmtpOutcome& outcome, const std::string& host, const Mail
 
 std::string withReason(const std::string& entry, const std::string& reason) {
     return reason.empty() ? entry : entry + " - " + reason;
+}
+
+// The bytes the log needs for message i: its sent entry, or its failed entry
+// with the longest reason there is, whichever is longer.
+std::uintmax_t roomForEntry(const LOGFILE& log, const Mailing& mailing, std::size_t i) {
+    const std::string longestFailed =
+        withReason(mailing.failedEntry(i), std::string(longestLogReason, 'x'));
+    return std::max(log.LineSize(mailing.sentEntry(i)), log.LineSize(longestFailed));
 }
 
 } // namespace
@@ -88,7 +99,7 @@ void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& serve
             continue;
         }
         // What is sent must be on record: a log that cannot take the line ends the mailing first.
-        log.CheckWritable();
+        log.CheckWritable(roomForEntry(log, mailing, i));
         mailing.sending(i);
         const SmtpConfig config = smtpConfig(server.settings, server.limits);
         const SmtpOutcome outcome = server.signIn != nullptr ? server.signIn->send(config, bericht)

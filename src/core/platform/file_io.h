@@ -39,9 +39,9 @@ bool regularFileSize(int fd, std::uintmax_t& size);
 
 bool truncateFile(int fd, std::uintmax_t size);
 
-// Whether bytes more can be appended to an open file: the disk has a free
-// block, or the file's last one has that much left. Always true for anything
-// but a file on disk.
+// Whether bytes more can be appended to an open file: what is left of the
+// file's last block and the disk's free blocks hold that much together.
+// Always true for anything but a file on disk.
 bool hasRoomToAppend(int fd, std::uintmax_t bytes);
 
 // Puts the file `from` in the place of `to` in one step, replacing it, and waits

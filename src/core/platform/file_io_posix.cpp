@@ -117,8 +117,13 @@ bool hasRoomToAppend(int fd, std::uintmax_t bytes) {
     if (::fstat(fd, &file) != 0 || ::fstatvfs(fd, &disk) != 0) {
         return false;
     }
-    return !S_ISREG(file.st_mode) || disk.f_bavail > 0 ||
-           std::uintmax_t(file.st_blocks) * 512 >= std::uintmax_t(file.st_size) + bytes;
+    if (!S_ISREG(file.st_mode)) {
+        return true;
+    }
+    const std::uintmax_t allocated = std::uintmax_t(file.st_blocks) * 512;
+    const std::uintmax_t size = std::uintmax_t(file.st_size);
+    const std::uintmax_t unused = allocated > size ? allocated - size : 0;
+    return unused + std::uintmax_t(disk.f_bavail) * disk.f_frsize >= bytes;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -157,9 +157,10 @@ bool hasRoomToAppend(int fd, std::uintmax_t bytes) {
     if (!::GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
         return false;
     }
-    return free.QuadPart > 0 ||
-           std::uintmax_t(info.AllocationSize.QuadPart) >=
-               std::uintmax_t(info.EndOfFile.QuadPart) + bytes;
+    const auto allocated = std::uintmax_t(info.AllocationSize.QuadPart);
+    const auto size = std::uintmax_t(info.EndOfFile.QuadPart);
+    const std::uintmax_t unused = allocated > size ? allocated - size : 0;
+    return unused + std::uintmax_t(free.QuadPart) >= bytes;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

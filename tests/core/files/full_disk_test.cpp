@@ -2,7 +2,12 @@
 #include "exception.h"
 #include "files/log_file.h"
 #include "files/settings.h"
+#include "log_entries.h"
+#include "mailing/sending_run.h"
 #include "message_recorder.h"
+#include "recording_view.h"
+#include "ring_draw.h"
+#include "smtp_test_server.h"
 #include "temp_dir.h"
 
 #include <cerrno>
@@ -23,6 +28,8 @@ namespace fs = std::filesystem;
 // A small tmpfs of its own, so that the disk can be filled for real.
 class FullDiskTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { test::useSmtpLibrary(); }
+
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk cases did not run";
@@ -144,6 +151,53 @@ TEST_F(FullDiskTest, ALogLineThatDoesNotFitLeavesNoHalfLine) {
         EXPECT_GE(written.size(), free / 200); // what fitted did get in
         const std::string shown = "Kan niet schrijven naar logbestand " + name;
         EXPECT_EQ(messages.texts(), (Lines{shown, shown}));
+        fs::remove(disk + "/vulling");
+    }
+}
+
+// A lot goes out only when the log has room for its entry, however long the
+// name: the run ends before the session rather than send a lot it cannot record.
+TEST_F(FullDiskTest, ALotIsSentOnlyWhenItsLongestEntryFits) {
+    struct Case {
+        std::size_t roomInTheLog; // in the log's last block; the disk has none
+        bool sent;
+    };
+    for (const Case c : {Case{800, false}, Case{3500, true}}) {
+        SCOPED_TRACE(c.roomInTheLog);
+        test::SmtpTestServer server;
+        AppState state{AppFiles(disk + "/briefels")};
+        state.deelnemerLijst = test::janPietZoeInARing();
+        state.deelnemerLijst[0].naam = std::string(900, 'J');
+        state.deelnemersAantal = 3;
+        state.settings.smtpAntwoordadres = "sint@example.org";
+        server.configure(state.settings);
+        test::writeFile(state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.");
+        const std::string stamp = "[5-12-2025:21:03:15] ";
+        const std::string earlier =
+            stamp + std::string(4096 - c.roomInTheLog - stamp.size() - 2, 'x') + "\r\n";
+        test::writeFile(state.files.logFile(), earlier);
+        fill(0);
+        messages.clear();
+
+        MailMessage bericht;
+        test::RecordingView view;
+        std::vector<UndeliveredLot> mislukt;
+        const std::string shown = "Kan niet schrijven naar logbestand " + state.files.logFile();
+        if (c.sent) {
+            stuurBriefels(state, bericht, view, mislukt);
+            EXPECT_EQ(server.waitForMessages(3).size(), 3u);
+            const std::vector<std::string> entries = test::logEntries(state.files.logFile());
+            ASSERT_EQ(entries.size(), 4u);
+            EXPECT_EQ(entries[1], "GOED: Verzenden naar " + std::string(900, 'J') +
+                                      " <jan@example.org>");
+            EXPECT_TRUE(messages.entries().empty());
+        } else {
+            EXPECT_THROW(stuurBriefels(state, bericht, view, mislukt), Exception);
+            EXPECT_EQ(messages.texts(), Lines{shown});
+            EXPECT_EQ(test::readFile(state.files.logFile()), earlier);
+            EXPECT_EQ(server.connectionCount(), 0u);
+        }
+        fs::remove_all(disk + "/briefels.log");
         fs::remove(disk + "/vulling");
     }
 }
