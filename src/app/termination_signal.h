@@ -6,7 +6,8 @@ namespace briefels {
 
 // Turns the end of the desktop session into the application's quit: a run in
 // progress finishes its session and logs it, then the program ends. On Linux
-// that is SIGTERM (log-out, shut-down, kill); on Windows the session's end
+// that is SIGTERM (log-out, shut-down, kill), SIGHUP (the terminal or the
+// session closing) and SIGINT (Ctrl+C); on Windows the session's end
 // (WM_QUERYENDSESSION), which Qt passes on as its commit-data request. One
 // object, made after the application.
 class QuitOnTermination final : public QObject {

@@ -329,22 +329,48 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return draws == 2; }));
 }
 
-// The end of the desktop session as the system announces it: SIGTERM on
-// Linux; on Windows WM_QUERYENDSESSION, which Qt's windows platform passes on
-// as its commit-data request (the offscreen platform has no such message).
-void announceTheSessionsEnd() {
+// The ways the program is told to end: its own quit, and as the system
+// announces the end of the session. On Linux that is SIGTERM, SIGHUP (the
+// terminal or the session closing) and SIGINT (Ctrl+C); on Windows
+// WM_QUERYENDSESSION, which Qt's windows platform passes on as its
+// commit-data request (the offscreen platform has no such message).
+struct Ending {
+    const char* name;
+    int signal; // 0: the program's own quit, or the commit-data request on Windows
+};
+
+const Ending endings[] = {
+    {"quit", 0},
+#ifdef _WIN32
+    {"end of session", -1},
+#else
+    {"SIGTERM", SIGTERM},
+    {"SIGHUP", SIGHUP},
+    {"SIGINT", SIGINT},
+#endif
+};
+
+void announce(const Ending& ending) {
+    if (ending.signal == 0) {
+        QCoreApplication::quit();
+        return;
+    }
 #ifdef _WIN32
     QGuiApplicationPrivate::instance()->commitData();
 #else
-    std::raise(SIGTERM);
+    std::raise(ending.signal);
 #endif
 }
 
-// As when the desktop session ends or SIGTERM comes: the event loops stop,
+// As when the desktop session ends or a signal comes: the event loops stop,
 // the session in progress does not; it is logged and the run ends there.
 TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgramEnds) {
-    for (const bool signal : {false, true}) {
-        SCOPED_TRACE(signal ? "end of session" : "quit");
+#ifndef _WIN32
+    // A shell's background job starts with SIGINT ignored, and so would the program.
+    std::signal(SIGINT, SIG_DFL);
+#endif
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
         const QuitOnTermination quitOnTermination;
         const test::SmtpTestServer silentServer(silentAtGreeting());
         test::SmtpTestServer server;
@@ -352,11 +378,7 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
         startAndDraw(quick, silentServer.port());
         duringCall = [&] {
             duringCall = nullptr;
-            if (signal) {
-                announceTheSessionsEnd();
-            } else {
-                QCoreApplication::quit();
-            }
+            announce(ending);
         };
         afterCall = [&] { quick.state.settings.smtpPoort = server.port(); };
         QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
