@@ -9,6 +9,7 @@
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -376,9 +378,11 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
         test::SmtpTestServer server;
         test::ProgramUnderTest quick(silentServer.limits()); // gives up after a second
         startAndDraw(quick, silentServer.port());
+        bool announced = false;
         duringCall = [&] {
-            duringCall = nullptr;
-            announce(ending);
+            if (!std::exchange(announced, true)) {
+                announce(ending);
+            }
         };
         afterCall = [&] { quick.state.settings.smtpPoort = server.port(); };
         QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
@@ -389,6 +393,39 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
                   Lines{"FOUT: Verzenden naar A <a@example.org> - De server antwoordt niet"});
         EXPECT_TRUE(quick.dialogs.shown().empty()); // no resend window on the way out
         EXPECT_EQ(server.connectionCount(), 0u);
+    }
+}
+
+// A server that takes the message and leaves QUIT unanswered, and the
+// program is told to end meanwhile: the lot is on record already.
+TEST_F(WorkerThreadRunnerTest, ALotTakenIsOnRecordBeforeTheGoodbye) {
+#ifndef _WIN32
+    std::signal(SIGINT, SIG_DFL);
+#endif
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const QuitOnTermination quitOnTermination;
+        test::SmtpServerOptions options;
+        options.silentAt = test::SmtpServerOptions::Silence::Quit;
+        test::SmtpTestServer server(options);
+        test::ProgramUnderTest quick(server.limits()); // waits a second for the goodbye
+        startAndDraw(quick, server.port());
+        std::optional<Lines> loggedAtQuit;
+        duringCall = [&] {
+            const std::vector<std::string>& events = server.events();
+            if (!loggedAtQuit && std::find(events.begin(), events.end(), "QUIT") != events.end()) {
+                loggedAtQuit = test::logEntries(quick.state.files.logFile());
+                announce(ending);
+            }
+        };
+        QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
+        QCoreApplication::exec();
+
+        const Lines taken{"GOED: Verzenden naar A <a@example.org>"};
+        EXPECT_EQ(loggedAtQuit, std::optional<Lines>(taken));
+        EXPECT_EQ(test::logEntries(quick.state.files.logFile()), taken);
+        EXPECT_EQ(server.waitForMessages(1).size(), 1u);
+        EXPECT_EQ(server.connectionCount(), 1u); // the run ended after that session
     }
 }
 

@@ -39,11 +39,15 @@ struct SmtpServerOptions {
     // One misbehaviour: "greeting-421", "drip-greeting" (one byte a second),
     // "ehlo-550", "starttls-454", "tls-stall" (220, then no handshake),
     // "drop-data" (closes after the first line of the message), "long-reply"
-    // (a 1 MB "250" line after the message), "<mail|rcpt|data|dot>-<code>"
+    // (a 1 MB "250" line after the message), "<mail|rcpt|data|dot|quit>-<code>"
     // (that command, or the end of the message, answered with the code),
     // "rcpt-mixed" and "dot-mixed" (a reply whose lines say 550 and 554, then
-    // 250), "rcpt-354" (RCPT answered "250", then "354" unasked) or
-    // "early-250" (DATA answered "354" and at once "250", the message "554").
+    // 250), "rcpt-354" (RCPT answered "250", then "354" unasked),
+    // "early-250" (DATA answered "354" and at once "250", the message "554"),
+    // "unasked-before", "unasked-after-<bytes>" and "unasked-end" (an unasked
+    // "250" with the 354, after that many bytes of the message or after its
+    // end, then "554" to the message) or "late-<seconds>" (the message taken
+    // with "250", and "554" that many seconds later, before QUIT is read).
     std::string fault;
     double greetingDelaySeconds = 0;
     double authDelaySeconds = 0;         // before the answer to a log-in

@@ -251,12 +251,33 @@ class RecordingSMTP(SMTP):
             await self._reader.readuntil(b"\r\n.\r\n")
             await self.push("554 5.6.0 Bericht geweigerd")
             return
+        unasked = re.match(r"^unasked-(before|end|after-(\d+))$", self.options.fault)
+        if unasked:
+            # An unasked "250" at a moment of the message, then "554" to it.
+            moment = unasked.group(1)
+            if moment == "before":
+                await self.push("354 End data with <CR><LF>.<CR><LF>\r\n250 2.0.0 Ok")
+            else:
+                await self.push("354 End data with <CR><LF>.<CR><LF>")
+            if moment.startswith("after-"):
+                await self._reader.readexactly(int(unasked.group(2)))
+                await self.push("250 2.0.0 Ok")
+            await self._reader.readuntil(b"\r\n.\r\n")
+            if moment == "end":
+                await self.push("250 2.0.0 Ok")
+            await self.push("554 5.6.0 Bericht geweigerd")
+            return
         if self.options.fault == "drop-data":
             await self.push("354 End data with <CR><LF>.<CR><LF>")
             await self._reader.readuntil(b"\r\n")
             self.transport.close()
             return
         await super().smtp_DATA(arg)
+        late = re.match(r"^late-([\d.]+)$", self.options.fault)
+        if late:
+            # The message taken, then refused after all, before the next command is read.
+            await asyncio.sleep(float(late.group(1)))
+            await self.push("554 5.6.0 Bericht geweigerd")
 
     async def smtp_AUTH(self, arg):
         emit("AUTH")  # never what came with it: that is the password
@@ -270,6 +291,12 @@ class RecordingSMTP(SMTP):
         emit("QUIT")
         if self.options.silent == "quit":
             await forever()
+        answer = re.match(r"^quit-(\d\d\d)$", self.options.fault)
+        if answer:
+            await self.push(f"{answer.group(1)} 2.0.0 Tot ziens")
+            self._handler_coroutine.cancel()
+            self.transport.close()
+            return
         await super().smtp_QUIT(arg)
 
 
@@ -433,7 +460,8 @@ def main():
                         default="given")
     parser.add_argument("--fault", default="",
                         help="greeting-421, drip-greeting, ehlo-550, starttls-454, tls-stall, "
-                             "drop-data, long-reply-<kilobytes>k or <mail|rcpt|data|dot>-<code>")
+                             "drop-data, long-reply-<kilobytes>k, <mail|rcpt|data|dot|quit>-<code>, "
+                             "unasked-<before|after-<bytes>|end> or late-<seconds>")
     parser.add_argument("--no-smtputf8", action="store_true")
     parser.add_argument("--greeting-delay", type=float, default=0)
     parser.add_argument("--auth-delay", type=float, default=0)

@@ -10,66 +10,8 @@ namespace briefels {
 
 namespace {
 
-class Conversation {
-public:
-    Conversation(SmtpChannel& channel, std::chrono::seconds replyLimit)
-        : channel_(channel), replyLimit_(replyLimit) {}
-
-    // A line break inside a command would be a command of its own.
-    SmtpReply command(const std::string& line) {
-        if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            throw SmtpError(SmtpFailure::invalidMessage);
-        }
-        return exchange(line + "\r\n");
-    }
-
-    enum class Wait { replyLimit, restOfSession };
-
-    // Writes the bytes and waits for the whole reply to them. The wait starts
-    // once the last byte is out: a long message does not eat into it.
-    SmtpReply exchange(std::string_view bytes, Wait wait = Wait::replyLimit) {
-        using Clock = SmtpChannel::Clock;
-        refuseEarlyBytes();
-        channel_.write(bytes, Clock::now() + replyLimit_);
-        const auto until =
-            wait == Wait::restOfSession ? Clock::time_point::max() : Clock::now() + replyLimit_;
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            if (std::optional<SmtpReply> reply = reader_.reply()) {
-                return *std::move(reply);
-            }
-            if (pending_.empty()) {
-                const std::size_t size = channel_.read(buffer.data(), buffer.size(), until);
-                pending_.assign(buffer.data(), size);
-            }
-            pending_.erase(0, reader_.take(pending_));
-        }
-    }
-
-    // Once DATA has its 354, a server that misbehaves may keep the message
-    // whatever the client does next.
-    void dataAccepted() { dataAccepted_ = true; }
-
-    // Nothing may arrive that no command asked for: such bytes would be
-    // taken for the answer to the next one.
-    void refuseEarlyBytes() {
-        std::array<char, 512> buffer{};
-        if (pending_.empty()) {
-            pending_.assign(buffer.data(), channel_.readArrived(buffer.data(), buffer.size()));
-        }
-        if (!pending_.empty()) {
-            throw SmtpError(SmtpFailure::unclearReply, 0,
-                            keptReplyLine(pending_.substr(0, pending_.find('\n'))), dataAccepted_);
-        }
-    }
-
-private:
-    SmtpChannel& channel_;
-    std::chrono::seconds replyLimit_;
-    SmtpReplyReader reader_;
-    std::string pending_; // read, but past the reply just completed
-    bool dataAccepted_ = false;
-};
+// A long message goes out in pieces, with a look for early bytes before each.
+constexpr std::size_t writePiece = 16 * 1024;
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -107,11 +49,56 @@ std::string dataOf(std::string_view message) {
 
 } // namespace
 
-void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
-                         std::string_view message, const SmtpExtensions& extensions,
-                         std::chrono::seconds replyLimit) {
-    Conversation conversation(channel, replyLimit);
+// A line break inside a command would be a command of its own.
+SmtpReply SmtpConversation::command(const std::string& line) {
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        throw SmtpError(SmtpFailure::invalidMessage);
+    }
+    return exchange(line + "\r\n");
+}
 
+// Writes the bytes and waits for the whole reply to them. The wait starts
+// once the last byte is out: a long message does not eat into it. Until
+// then nothing may arrive: no reply is owed yet.
+SmtpReply SmtpConversation::exchange(std::string_view bytes, Wait wait) {
+    using Clock = SmtpChannel::Clock;
+    const auto writeUntil = Clock::now() + replyLimit_;
+    do {
+        refuseEarlyBytes();
+        const std::string_view piece = bytes.substr(0, writePiece);
+        channel_.write(piece, writeUntil);
+        bytes.remove_prefix(piece.size());
+    } while (!bytes.empty());
+    const auto until =
+        wait == Wait::restOfSession ? Clock::time_point::max() : Clock::now() + replyLimit_;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        if (std::optional<SmtpReply> reply = reader_.reply()) {
+            return *std::move(reply);
+        }
+        if (pending_.empty()) {
+            const std::size_t size = channel_.read(buffer.data(), buffer.size(), until);
+            pending_.assign(buffer.data(), size);
+        }
+        pending_.erase(0, reader_.take(pending_));
+    }
+}
+
+// Nothing may arrive that no command asked for: such bytes would be taken
+// for the answer to the next one.
+void SmtpConversation::refuseEarlyBytes() {
+    std::array<char, 512> buffer{};
+    if (pending_.empty()) {
+        pending_.assign(buffer.data(), channel_.readArrived(buffer.data(), buffer.size()));
+    }
+    if (!pending_.empty()) {
+        throw SmtpError(SmtpFailure::unclearReply, 0,
+                        keptReplyLine(pending_.substr(0, pending_.find('\n'))), dataAccepted_);
+    }
+}
+
+SmtpOutcome SmtpConversation::sendMessage(const SmtpEnvelope& envelope, std::string_view message,
+                                          const SmtpExtensions& extensions) {
     std::string mail = "MAIL FROM:<" + envelope.from + ">";
     if (extensions.size) {
         mail += " SIZE=" + std::to_string(message.size());
@@ -125,41 +112,56 @@ void sendMailTransaction(SmtpChannel& channel, const SmtpEnvelope& envelope,
     if (utf8) {
         mail += " SMTPUTF8";
     }
-    const SmtpReply mailReply = conversation.command(mail);
+    const SmtpReply mailReply = command(mail);
     if (!mailReply.accepted()) {
         refused(SmtpFailure::senderRefused, mailReply);
     }
 
     for (const std::string& recipient : envelope.recipients) {
-        const SmtpReply reply = conversation.command("RCPT TO:<" + recipient + ">");
+        const SmtpReply reply = command("RCPT TO:<" + recipient + ">");
         if (!reply.accepted()) {
             refused(SmtpFailure::recipientRefused, reply);
         }
     }
-    const SmtpReply dataReply = conversation.command("DATA");
+    const SmtpReply dataReply = command("DATA");
     if (dataReply.code != 354) {
         refused(SmtpFailure::messageRefused, dataReply);
     }
-    conversation.dataAccepted();
+    // Once DATA has its 354, a server that misbehaves may keep the message
+    // whatever the client does next.
+    dataAccepted_ = true;
     // Servers that scan a message may take longer than the reply limit to
     // take it; giving up early would report a delivered message as failed.
-    // From here on, whatever ends the session may come after the server kept the message.
     SmtpReply taken;
     try {
-        taken = conversation.exchange(dataOf(message), Conversation::Wait::restOfSession);
+        taken = exchange(dataOf(message), Wait::restOfSession);
     } catch (const SmtpError& error) {
         const SmtpOutcome& outcome = error.outcome();
         throw SmtpError(outcome.failure, outcome.replyCode, outcome.reply, true);
     }
-    if (!taken.accepted()) {
+    if (taken.code == 0) {
         refused(SmtpFailure::messageRefused, taken, true);
     }
-    // A second answer to the message makes its first one worth nothing.
-    conversation.refuseEarlyBytes();
+    // A second answer that came with the first makes it worth nothing.
+    refuseEarlyBytes();
+    SmtpOutcome answer;
+    if (!taken.accepted()) {
+        answer.failure = SmtpFailure::messageRefused;
+        answer.replyCode = taken.code;
+        answer.reply = taken.text;
+    }
+    return answer;
 }
 
-void quitSession(SmtpChannel& channel, std::chrono::seconds replyLimit) {
-    Conversation(channel, replyLimit).command("QUIT");
+// A reply that comes after the message's answer, in place of the goodbye's
+// or with it, says that the replies were out of step: the message's answer
+// may have been another one.
+void SmtpConversation::quit() {
+    const SmtpReply goodbye = command("QUIT");
+    if (goodbye.code != 221) {
+        throw SmtpError(SmtpFailure::unclearReply, 0, goodbye.text, dataAccepted_);
+    }
+    refuseEarlyBytes();
 }
 
 } // namespace briefels

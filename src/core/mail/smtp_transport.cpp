@@ -179,17 +179,9 @@ public:
     std::string libraryError() const { return keptReplyLine(errorBuffer_.data()); }
     const SmtpExtensions& extensions() const { return extensions_; }
 
-    // Says QUIT and waits for the answer, unless the server still owes one:
-    // after silence it would only wait for more.
-    void quit() {
-        if (established_ && !awaitingReply_) {
-            try {
-                quitSession(*this, replyLimit_);
-            } catch (const SmtpError&) {
-                // The message's fate is known; a silent goodbye changes nothing.
-            }
-        }
-    }
+    // QUIT is said unless the server still owes an answer: after silence it
+    // would only wait for more.
+    bool mayQuit() const { return established_ && !awaitingReply_; }
 
     void write(std::string_view bytes, Clock::time_point until) override {
         while (!bytes.empty()) {
@@ -516,16 +508,42 @@ void runSession(const SmtpConfig& config, const MailMessage& message, bool& conn
     for (const MailAddress& recipient : message.Recipients) {
         envelope.recipients.push_back(recipient.Address);
     }
+    SmtpConversation conversation(connection, limits.reply);
+    SmtpOutcome answer;
     try {
-        sendMailTransaction(connection, envelope, wire, connection.extensions(), limits.reply);
+        answer = conversation.sendMessage(envelope, wire, connection.extensions());
     } catch (const SmtpError& error) {
         // After an unclear reply nobody knows what the server waits for: no goodbye.
-        if (error.outcome().failure != SmtpFailure::unclearReply) {
-            connection.quit();
+        if (error.outcome().failure != SmtpFailure::unclearReply && connection.mayQuit()) {
+            try {
+                conversation.quit();
+            } catch (const SmtpError&) {
+                // The message did not go out; the goodbye changes nothing.
+            }
         }
         throw;
     }
-    connection.quit();
+    if (config.messageAnswered) {
+        try {
+            config.messageAnswered(answer);
+        } catch (...) {
+            // Whoever listens, the session goes on the same.
+        }
+    }
+    try {
+        if (connection.mayQuit()) {
+            conversation.quit();
+        }
+    } catch (const SmtpError& error) {
+        // A reply out of step overturns the answer; a goodbye that does not
+        // come leaves it as it was.
+        if (error.outcome().failure == SmtpFailure::unclearReply) {
+            throw;
+        }
+    }
+    if (!answer.sent()) {
+        throw SmtpError(answer.failure, answer.replyCode, answer.reply);
+    }
 }
 
 } // namespace

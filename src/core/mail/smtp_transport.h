@@ -4,6 +4,7 @@
 #include "mail/wiped_text.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ struct SmtpLimits {
 
 // Everything one session needs, by value: made at the call, from the stored
 // settings or from the SMTP dialog's fields, and gone (secret wiped) after it.
+struct SmtpOutcome;
+
 struct SmtpConfig {
     std::string host; // trimmed
     int port = 25;
@@ -44,6 +47,11 @@ struct SmtpConfig {
     SmtpCredentials credentials; // empty with SmtpLogIn::None
     SmtpLimits limits;
     std::string mailAgent{briefels::mailAgent};
+    // Told on the session's own thread the moment the server has answered
+    // the message clearly, taken or refused: before QUIT, so that what is
+    // known is on record however the program ends. A reply out of step
+    // after it still makes the session's outcome unclear.
+    std::function<void(const SmtpOutcome& answer)> messageAnswered;
 };
 
 // Why a message did not go out.

@@ -51,12 +51,19 @@ std::string withReason(const std::string& entry, const std::string& reason) {
     return reason.empty() ? entry : entry + " - " + reason;
 }
 
-// The bytes the log needs for message i: its sent entry, or its failed entry
-// with the longest reason there is, whichever is longer.
-std::uintmax_t roomForEntry(const LOGFILE& log, const Mailing& mailing, std::size_t i) {
-    const std::string longestFailed =
-        withReason(mailing.failedEntry(i), std::string(longestLogReason, 'x'));
-    return std::max(log.LineSize(mailing.sentEntry(i)), log.LineSize(longestFailed));
+// The entry that says how a session ended.
+std::string entryOf(const SmtpOutcome& outcome, const std::string& sentEntry,
+                    const std::string& failedEntry) {
+    return outcome.sent() ? sentEntry : withReason(failedEntry, logReason(outcome));
+}
+
+// The bytes the log needs for a message: the entry written as the server
+// answers and, should a reply out of step overturn that answer, the failed
+// entry after it; each as long as the longest entry the message can have.
+std::uintmax_t roomForEntries(const LOGFILE& log, const std::string& sentEntry,
+                              const std::string& failedEntry) {
+    const std::string longestFailed = withReason(failedEntry, std::string(longestLogReason, 'x'));
+    return 2 * std::uintmax_t(std::max(log.LineSize(sentEntry), log.LineSize(longestFailed)));
 }
 
 } // namespace
@@ -99,14 +106,33 @@ void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& serve
             continue;
         }
         // What is sent must be on record: a log that cannot take the line ends the mailing first.
-        log.CheckWritable(roomForEntry(log, mailing, i));
+        const std::string sentEntry = mailing.sentEntry(i);
+        const std::string failedEntry = mailing.failedEntry(i);
+        log.CheckWritable(roomForEntries(log, sentEntry, failedEntry));
         mailing.sending(i);
-        const SmtpConfig config = smtpConfig(server.settings, server.limits);
+        SmtpConfig config = smtpConfig(server.settings, server.limits);
+        // On record the moment the server answers, before the goodbye: a
+        // program that ends while the server keeps it waiting loses nothing.
+        // Written on the session's thread, while this one waits for it.
+        std::string answered;
+        bool answeredLogged = false;
+        config.messageAnswered = [&](const SmtpOutcome& answer) {
+            answered = entryOf(answer, sentEntry, failedEntry);
+            answeredLogged = log.TryWriteLine(answered);
+        };
         const SmtpOutcome outcome = server.signIn != nullptr ? server.signIn->send(config, bericht)
                                                              : sendMail(config, bericht);
+        // The entry now, unless it is in the log already as the server
+        // answered; a line that failed then fails here again, shown.
+        const std::string entry = entryOf(outcome, sentEntry, failedEntry);
+        const auto record = [&] {
+            if (!answeredLogged || answered != entry) {
+                log.WriteLine(entry);
+            }
+        };
         if (outcome.sent()) {
             result.state = MessageResult::State::sentNotLogged;
-            log.WriteLine(mailing.sentEntry(i));
+            record();
             result.state = MessageResult::State::sent;
             mailing.sent(i);
             mailing.handled(i);
@@ -115,7 +141,7 @@ void sendMailing(Mailing& mailing, MailMessage& bericht, const MailServer& serve
         result = {MessageResult::State::failed, outcome, logReason(outcome)};
         showFailure(outcome, server.settings.smtpServernaam, bericht);
         mailing.failing(i);
-        log.WriteLine(withReason(mailing.failedEntry(i), result.reason));
+        record();
         if (!goOn) {
             throw Exception(failureReason(outcome));
         }

@@ -48,7 +48,8 @@ public:
     virtual void sending(std::size_t /*i*/) {}
     // After the session and the sent entry.
     virtual void sent(std::size_t /*i*/) {}
-    // After the failure's boxes, before the failed entry.
+    // After the failure's boxes; the failed entry follows, unless it went
+    // into the log as the server refused the message.
     virtual void failing(std::size_t /*i*/) {}
     // After either entry.
     virtual void handled(std::size_t /*i*/) {}
@@ -80,8 +81,11 @@ struct MailServer {
 
 // Sends the mailing's messages in order, each composed in bericht and sent in
 // an SMTP session of its own; logs how each went and shows "i van n" while it
-// runs (empty again at the end, however it ends). Before each session the log
-// must be writable, or the mailing ends with the log's own error. A failure
+// runs (empty again at the end, however it ends). A message's entry goes in
+// the moment the server answers it, before the session's goodbye; when a
+// reply out of step then makes the outcome unclear, its failed entry follows.
+// Before each session the log must have room for those, or the mailing ends
+// with the log's own error. A failure
 // is shown in boxes with its reason; after the first failed connection the
 // user is asked once whether to go on. The progress display can stop the
 // mailing between two sessions. results gets one entry per message, also

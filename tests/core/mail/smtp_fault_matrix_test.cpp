@@ -41,6 +41,7 @@ struct Row {
     bool trustServer = true;
     bool stalled = false;     // the TCP handshake never completes
     bool utf8Address = false; // the recipient's local part is not ASCII
+    bool kept = false;        // the server keeps a message whose outcome is unclear
 };
 
 void logInServer(Options& o) {
@@ -293,6 +294,41 @@ const Row rows[] = {
      .server = [](Options& o) { o.silentAt = Options::Silence::Quit; },
      .outcome = GOED,
      .ceiling = 6},
+    // Replies out of step with the commands, whenever they come: the answer
+    // to the message is worth nothing then. The loops below try the moments.
+    {.name = "UnaskedReplyDuringTheMessage",
+     .server = [](Options& o) { o.fault = "unasked-after-64"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5},
+    {.name = "UnaskedReplyAfterTheMessage",
+     .server = [](Options& o) { o.fault = "unasked-end"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5},
+    {.name = "RefusedHalfASecondAfterTaken",
+     .server = [](Options& o) { o.fault = "late-0.5"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5,
+     .kept = true},
+    {.name = "QuitAnswered250",
+     .server = [](Options& o) { o.fault = "quit-250"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5,
+     .kept = true},
+    {.name = "QuitAnswered554",
+     .server = [](Options& o) { o.fault = "quit-554"; },
+     .outcome = FOUT,
+     .failure = SmtpFailure::unclearReply,
+     .mayHaveBeenTaken = true,
+     .ceiling = 5,
+     .kept = true},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -361,9 +397,12 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
         EXPECT_EQ(server->waitForMessages(1).front().rcptTos, Texts{recipient});
     }
     // Refused before the message could be handed over: it must not have arrived.
-    if (server && (outcome.connectionFailed() || row.failure == SmtpFailure::unclearReply ||
-                   row.failure == SmtpFailure::noSmtpUtf8)) {
+    if (server && (outcome.connectionFailed() || row.failure == SmtpFailure::noSmtpUtf8 ||
+                   (row.failure == SmtpFailure::unclearReply && !row.kept))) {
         EXPECT_TRUE(server->messages().empty()) << "taken, but counted as failed";
+    }
+    if (server && row.kept) {
+        EXPECT_EQ(server->waitForMessages(1).size(), 1u);
     }
 }
 
@@ -371,6 +410,80 @@ INSTANTIATE_TEST_SUITE_P(Faults, SmtpFaultMatrixTest, ::testing::ValuesIn(rows),
                          [](const testing::TestParamInfo<Row>& row) {
                              return std::string(row.param.name);
                          });
+
+// Sessions against one misbehaviour at several moments; none may end GOED.
+class SmtpFaultLoopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::useSmtpLibrary(); }
+
+    struct Loop {
+        int sessions = 0;
+        int fout = 0;
+        double seconds = 0; // in the sessions themselves
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
+
+    // Each session against a server of its own fault; every one must end
+    // unclear, the message perhaps taken all the same.
+    static void runSession(const std::string& fault, const MailMessage& letter, Loop& loop) {
+        Options options;
+        options.fault = fault;
+        const test::SmtpTestServer server(options);
+        SmtpConfig config = server.config();
+        config.limits.reply = std::chrono::seconds(3);
+        const auto start = std::chrono::steady_clock::now();
+        const SmtpOutcome outcome = sendMail(config, letter);
+        loop.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++loop.sessions;
+        loop.fout += outcome.sent() ? 0 : 1;
+        EXPECT_EQ(int(outcome.failure), int(SmtpFailure::unclearReply))
+            << fault << ": " << failureDetails(outcome);
+        EXPECT_TRUE(outcome.mayHaveBeenTaken) << fault;
+    }
+
+    static void report(const char* name, const Loop& loop) {
+        const double all =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - loop.start).count();
+        std::printf("fault loop | %s | %d sessions | %d FOUT | %.2f s in sessions, %.2f s with "
+                    "the servers' start\n",
+                    name, loop.sessions, loop.fout, loop.seconds, all);
+        RecordProperty(name, std::to_string(loop.fout) + " FOUT of " +
+                                 std::to_string(loop.sessions));
+        EXPECT_EQ(loop.fout, loop.sessions);
+    }
+};
+
+// DATA answered "354", an unasked "250" before, during or after the message,
+// then "554" to it: the "250" must never count as the message's answer. The
+// long letter is still going out when the "250" comes.
+TEST_F(SmtpFaultLoopTest, AnUnaskedReplyAroundTheMessageNeverCountsAsItsAnswer) {
+    MailMessage longLetter = test::letterToJan();
+    longLetter.Body.assign(256, std::string(1000, 'x'));
+    Loop loop;
+    for (const char* moment : {"before", "after-1", "after-64", "after-256", "end"}) {
+        for (const MailMessage& letter : {test::letterToJan(), longLetter}) {
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                runSession(std::string("unasked-") + moment, letter, loop);
+            }
+        }
+    }
+    EXPECT_GE(loop.sessions, 20);
+    report("unasked 250 around the message, then 554", loop);
+}
+
+// The message answered "250", then "554" 0, 0.1 or 0.5 s later, before the
+// server reads QUIT: it lands where the goodbye's "221" belongs.
+TEST_F(SmtpFaultLoopTest, ARefusalAfterTheMessageWasTakenMakesItUnclear) {
+    Loop loop;
+    for (const char* delay : {"0", "0.1", "0.5"}) {
+        for (int repeat = 0; repeat < 7; ++repeat) {
+            runSession(std::string("late-") + delay, test::letterToJan(), loop);
+        }
+    }
+    EXPECT_GE(loop.sessions, 20);
+    report("250 to the message, 554 0 / 0.1 / 0.5 s later", loop);
+}
 
 } // namespace
 } // namespace briefels

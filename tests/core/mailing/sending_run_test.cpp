@@ -120,6 +120,33 @@ TEST_F(SendingRunTest, AFailedMessageIsLoggedAndTheRunGoesOn) {
               (Lines{"voortgang 2 verstuurd, 1 mislukt", "trek aan"}));
 }
 
+// Each answer is on record as it comes, before the goodbye; a refusal out of
+// step after it overturns it, and the log says so on the next line.
+TEST_F(SendingRunTest, ARefusalAfterTheMessageWasTakenFollowsItsEntry) {
+    test::SmtpServerOptions options;
+    options.fault = "late-0.1";
+    test::SmtpTestServer server(options);
+    run(server.port());
+
+    Lines expectedLog;
+    for (const DEELNEMER& d : state.deelnemerLijst) {
+        expectedLog.push_back("GOED: Verzenden naar " + d.naam + " <" + d.email + ">");
+        expectedLog.push_back("FOUT: Verzenden naar " + d.naam + " <" + d.email +
+                              "> - De server antwoordt onduidelijk");
+    }
+    EXPECT_EQ(log(), expectedLog);
+    EXPECT_EQ(server.waitForMessages(3).size(), 3u);
+    ASSERT_EQ(messages.entries().size(), 3u);
+    EXPECT_EQ(messages.entries()[0].text, "Fout bij verzenden bericht naar jan@example.org");
+    EXPECT_EQ(messages.entries()[0].details,
+              "De server antwoordt onduidelijk\n"
+              "Antwoord van de server: 554 5.6.0 Bericht geweigerd\n"
+              "De server kan het bericht toch hebben aangenomen.");
+    EXPECT_TRUE(messages.questions().empty()); // connected: no question about the server
+    EXPECT_EQ(positions(), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(state.briefelsVerstuurd, 0u);
+}
+
 // Asked once after the first failed connection; going on visits everybody.
 TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerParticipant) {
     run(test::closedPort());
