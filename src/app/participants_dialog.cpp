@@ -602,16 +602,15 @@ void TForm3::explainMove(bool allowed) {
     StatusBar1->showMessage(moveRefusal);
 }
 
-// An address that cannot be one gets a warning sign and says so when pointed at.
+// An address that is not sent gets a warning sign and says why when pointed at.
 void TForm3::markAddress(QTableWidgetItem* item) {
     if (item->column() != 1) {
         return;
     }
     const QSignalBlocker quiet(Grid1); // the marks are no change of the text
-    if (isPlainlyNotAnAddress(item->text().toStdString())) {
+    if (isUnsendableAddress(item->text().toStdString())) {
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        item->setToolTip(QStringLiteral("Dit lijkt geen e-mailadres: er hoort een @ in, "
-                                        "een punt erna en geen spaties"));
+        item->setToolTip(QString::fromStdString(unsendableAddressHint()));
     } else {
         item->setIcon(QIcon());
         item->setToolTip(QString());

@@ -2,16 +2,20 @@
 
 #include "app_state.h"
 #include "error_report.h"
+#include "guidance_texts.h"
+#include "mail/address_check.h"
 #include "mailing/lot_resend.h"
 #include "progress_label.h"
 #include "worker_thread_runner.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace briefels {
@@ -43,6 +47,7 @@ ResendDialog::ResendDialog(AppState& state, std::vector<UndeliveredLot>& mislukt
             adres = new QLineEdit(QString::fromStdString(deelnemer.email));
             adres->setObjectName(QStringLiteral("adres%1").arg(lot.position + 1));
             adres->setAccessibleName(QStringLiteral("Deelnemer %1").arg(lot.position + 1));
+            markAddress(*adres);
             form->addRow(label, adres);
             form->addRow(QString(), reden);
         } else {
@@ -90,6 +95,24 @@ ResendDialog::ResendDialog(AppState& state, std::vector<UndeliveredLot>& mislukt
     layout->addWidget(uitleg);
     layout->addWidget(scroll, 1);
     layout->addLayout(bottom);
+}
+
+// An address that is not sent gets a warning sign as it is typed, as in the
+// participants editor, and says why when pointed at.
+void ResendDialog::markAddress(QLineEdit& adres) {
+    auto* warning = adres.addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                    QLineEdit::TrailingPosition);
+    warning->setObjectName(QStringLiteral("ongeldig"));
+    const auto update = [&adres, warning] {
+        const bool unsendable = isUnsendableAddress(adres.text().toStdString());
+        warning->setVisible(unsendable);
+        const QString hint =
+            unsendable ? QString::fromStdString(unsendableAddressHint()) : QString();
+        warning->setToolTip(hint);
+        adres.setToolTip(hint);
+    };
+    connect(&adres, &QLineEdit::textChanged, warning, update);
+    update();
 }
 
 void ResendDialog::btnOpnieuwClick() {

@@ -30,6 +30,7 @@ public:
     ResendDialog(AppState& state, std::vector<UndeliveredLot>& mislukt, QWidget* parent = nullptr);
 
 private:
+    void markAddress(QLineEdit& adres);
     void btnOpnieuwClick();
     void setProgressText(const std::string& text) override;
     bool stopRequested() const override { return stopRequested_; }

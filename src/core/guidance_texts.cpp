@@ -23,7 +23,7 @@ std::string doubtfulAddressesQuestion(const DeelnemerLijst& lijst) {
     std::string names;
     std::size_t doubtful = 0;
     for (const DEELNEMER& deelnemer : lijst) {
-        if (!isPlainlyNotAnAddress(deelnemer.email)) {
+        if (!isUnsendableAddress(deelnemer.email)) {
             continue;
         }
         if (++doubtful <= namesShown) {
@@ -36,9 +36,15 @@ std::string doubtfulAddressesQuestion(const DeelnemerLijst& lijst) {
     if (doubtful > namesShown) {
         names += std::string("en nog ") + std::to_string(doubtful - namesShown) + "\n";
     }
-    const std::string heading = doubtful == 1 ? "Dit e-mailadres lijkt niet te kloppen:\n\n"
-                                              : "Deze e-mailadressen lijken niet te kloppen:\n\n";
+    const std::string heading = doubtful == 1
+                                    ? "Naar dit e-mailadres kan Briefels niets versturen:\n\n"
+                                    : "Naar deze e-mailadressen kan Briefels niets versturen:\n\n";
     return heading + names + "\nToch zo opslaan?";
+}
+
+std::string unsendableAddressHint() {
+    return "Naar dit adres kan Briefels niets versturen: het hoort één e-mailadres te "
+           "zijn, zoals jan@example.org, zonder naam, spaties of punthaken";
 }
 
 } // namespace briefels

@@ -582,13 +582,17 @@ TEST_F(ParticipantsDialogTest, AnAddressThatCannotBeOneIsMarkedInItsCell) {
         const QTableWidgetItem* address = grid().item(row - 1, 1);
         return !address->icon().isNull() && !address->toolTip().isEmpty();
     };
-    open({"Anna|anna@x.nl", "Bert|bert at x.nl"});
+    // By the rule of the sending: a name or a second address with it is not sent.
+    open({"Anna|anna@x.nl", "Bert|bert at x.nl", "Cees|Cees <cees@x.nl>",
+          "Dora|dora@x.nl, evil@attacker.example"});
     EXPECT_FALSE(marked(1));
     EXPECT_TRUE(marked(2));
-    run({"Ctrl+End", "=Els", "Tab", "=els@localhost", "Return"});
     EXPECT_TRUE(marked(3));
+    EXPECT_TRUE(marked(4));
+    run({"Ctrl+End", "=Els", "Tab", "=els@localhost", "Return"});
+    EXPECT_TRUE(marked(5));
     run({"Up", "Tab", "=els@x.nl", "Return"});
-    EXPECT_FALSE(marked(3));
+    EXPECT_FALSE(marked(5));
 }
 
 TEST_F(ParticipantsDialogTest, OkAsksOnceBeforeStoringAddressesThatCannotBeOne) {
@@ -606,7 +610,7 @@ TEST_F(ParticipantsDialogTest, OkAsksOnceBeforeStoringAddressesThatCannotBeOne) 
     answer("btnNee");
     clickOk();
     EXPECT_EQ(boxes.shown(), std::vector<std::string>{"ConfirmBox"});
-    EXPECT_EQ(question, "Deze e-mailadressen lijken niet te kloppen:\n\n"
+    EXPECT_EQ(question, "Naar deze e-mailadressen kan Briefels niets versturen:\n\n"
                         "Els <els.x.nl>\nFien <fien @x.nl>\n\nToch zo opslaan?");
     EXPECT_TRUE(dialog.isVisible()); // nothing stored: the user can correct them
     EXPECT_EQ(rowsOf(state.deelnemerLijst), threeParticipants);

@@ -107,6 +107,32 @@ TEST_F(ResendDialogTest, TheFailedLotGoesToTheCorrectedAddressWithoutShowingTheD
     EXPECT_FALSE(resendEnabled());
 }
 
+// The address as corrected follows the rule of the sending: what would not
+// be sent gets the warning sign as it is typed, and is not sent.
+TEST_F(ResendDialogTest, ACorrectionThatIsNoMailboxIsMarkedAndNotSent) {
+    draw();
+    std::vector<bool> marked;
+    program.dialogs.expect([&](QWidget& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("adres2"));
+        ASSERT_NE(field, nullptr);
+        auto* warning = field->findChild<QAction*>(QStringLiteral("ongeldig"));
+        ASSERT_NE(warning, nullptr);
+        marked.push_back(warning->isVisible());
+        for (const char* typed : {"Bert <bert@example.net>", "bert@example.net", "bert@x"}) {
+            field->setText(QString::fromUtf8(typed));
+            marked.push_back(warning->isVisible() && !field->toolTip().isEmpty());
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOpnieuw")),
+                          Qt::LeftButton);
+    });
+    send();
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(server.connectionCount(), 3u); // the run's three, nothing for "bert@x"
+    EXPECT_EQ(test::logEntries(program.state.files.logFile()).back(),
+              "FOUT: Verzenden naar Bert Jansen <bert@x> - Het e-mailadres is ongeldig");
+    EXPECT_TRUE(resendEnabled()); // offered again, to be corrected
+}
+
 TEST_F(ResendDialogTest, OnlyAfterAFailedRunAndUntilTheNextDrawOrEdit) {
     EXPECT_FALSE(resendEnabled());
     struct Case {

@@ -16,14 +16,19 @@ TEST(GuidanceTextsTest, QuestionNamesOnlyTheDoubtfulAddresses) {
     EXPECT_EQ(doubtfulAddressesQuestion({}), "");
     EXPECT_EQ(doubtfulAddressesQuestion({{"Anna", "anna@x.nl"}, {"Bert", "bert@x.nl"}}), "");
     EXPECT_EQ(doubtfulAddressesQuestion({{"Anna", "anna@x.nl"}, {"Bert", "bert.x.nl"}}),
-              "Dit e-mailadres lijkt niet te kloppen:\n\nBert <bert.x.nl>\n\nToch zo opslaan?");
+              "Naar dit e-mailadres kan Briefels niets versturen:\n\nBert <bert.x.nl>\n\n"
+              "Toch zo opslaan?");
+    // The rule of the sending: what it would refuse, the question names.
+    EXPECT_EQ(doubtfulAddressesQuestion({{"Cees", "Cees <cees@x.nl>"}, {"Dora", "dora@x.nl"}}),
+              "Naar dit e-mailadres kan Briefels niets versturen:\n\nCees <Cees <cees@x.nl>>\n\n"
+              "Toch zo opslaan?");
 
     DeelnemerLijst many;
     for (int i = 1; i <= 12; ++i) {
         many.emplace_back("Naam " + std::to_string(i), "adres" + std::to_string(i));
     }
     const std::string question = doubtfulAddressesQuestion(many);
-    EXPECT_TRUE(question.starts_with("Deze e-mailadressen lijken niet te kloppen:\n\n"
+    EXPECT_TRUE(question.starts_with("Naar deze e-mailadressen kan Briefels niets versturen:\n\n"
                                      "Naam 1 <adres1>\nNaam 2 <adres2>\n"));
     EXPECT_TRUE(question.ends_with("Naam 10 <adres10>\nen nog 2\n\nToch zo opslaan?"));
     EXPECT_EQ(question.find("Naam 11"), std::string::npos);

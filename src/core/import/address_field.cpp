@@ -1,4 +1,6 @@
 #include "import/address_field.h"
+
+#include "mail/address_check.h"
 #include "text_helpers.h"
 
 #include <algorithm>
@@ -116,7 +118,7 @@ Verdict judge(std::string_view address) {
             }
         }
     }
-    return Verdict::Address;
+    return isMailbox(address) ? Verdict::Address : Verdict::Invalid;
 }
 
 std::string_view withoutMailto(std::string_view word) {
@@ -200,7 +202,8 @@ bool isPlainAddress(std::string_view field) {
 
 AddressField addressField(std::string_view field) {
     if (isPlainAddress(field)) {
-        return {Verdict::Address, field, {}};
+        return isMailbox(field) ? AddressField{Verdict::Address, field, {}}
+                                : AddressField{Verdict::Invalid, {}, {}};
     }
     QuotedSplit items(field, ",;\r\n");
     for (std::string_view item; items.next(item);) {

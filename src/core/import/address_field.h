@@ -13,6 +13,7 @@ struct AddressField {
         Blank,        // a blank outside quotes
         AngleBracket, // "<" or ">" that does not enclose the address
         BadQuotes,    // quotes that do not make a valid quoted local part
+        Invalid,      // no mailbox otherwise, as "jan..smit@x.nl" or "jan@x"
     };
     Verdict verdict = Verdict::None;
     std::string_view email;       // a part of the field
@@ -22,9 +23,9 @@ struct AddressField {
 // The first address in a field as address books write it: "anna@x.nl",
 // "Anna <anna@x.nl>", "mailto:anna@x.nl", or several addresses separated by
 // commas, semicolons, " ::: " or blanks. A quoted local part,
-// "\"ida smit\"@x.nl", is one address, kept whole. An address that a server
-// would refuse or read otherwise is not taken: the verdict says why. The
-// views point into the field.
+// "\"ida smit\"@x.nl", is one address, kept whole. An address that is not
+// sent (isMailbox) is not taken: the verdict says why. The views point into
+// the field.
 AddressField addressField(std::string_view field);
 
 } // namespace briefels

@@ -131,6 +131,7 @@ const char* refusal(AddressField::Verdict verdict) {
     case AddressField::Verdict::BadQuotes:
         return "e-mailadres met aanhalingstekens die zo niet te versturen zijn";
     case AddressField::Verdict::None:
+    case AddressField::Verdict::Invalid:
     case AddressField::Verdict::Address:
         break;
     }

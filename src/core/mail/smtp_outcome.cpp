@@ -53,7 +53,8 @@ std::string recipientReason(const std::string& status) {
 } // namespace
 
 bool SmtpOutcome::connectionFailed() const {
-    return !connected && failure != SmtpFailure::none && failure != SmtpFailure::invalidMessage;
+    return !connected && failure != SmtpFailure::none && failure != SmtpFailure::invalidMessage &&
+           failure != SmtpFailure::invalidAddress && failure != SmtpFailure::invalidSender;
 }
 
 std::string failureReason(const SmtpOutcome& outcome) {
@@ -94,6 +95,10 @@ std::string failureReason(const SmtpOutcome& outcome) {
         return "De server kan dit adres niet aannemen (geen SMTPUTF8)";
     case SmtpFailure::invalidMessage:
         return "Het bericht bevat een ongeldig adres of teken";
+    case SmtpFailure::invalidAddress:
+        return "Het e-mailadres is ongeldig";
+    case SmtpFailure::invalidSender:
+        return "Het antwoordadres is ongeldig";
     case SmtpFailure::senderRefused:
         return "De server weigert het antwoordadres als afzender";
     case SmtpFailure::recipientRefused:
@@ -122,9 +127,11 @@ std::string nextStep(const SmtpOutcome& outcome) {
         return std::string(checkLogIn);
     case SmtpFailure::noSmtpUtf8:
     case SmtpFailure::invalidMessage:
+    case SmtpFailure::invalidAddress:
     case SmtpFailure::recipientRefused:
         return std::string(checkAddress);
     case SmtpFailure::senderRefused:
+    case SmtpFailure::invalidSender:
         return "Controleer het antwoordadres in Instellingen > SMTP";
     default:
         return {};

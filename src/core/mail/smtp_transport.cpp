@@ -1,6 +1,7 @@
 #include "mail/smtp_transport.h"
 
 #include "exception.h"
+#include "mail/address_check.h"
 #include "mail/blocking_call.h"
 #include "mail/curl_handles.h"
 #include "mail/mime_message.h"
@@ -9,6 +10,7 @@
 #include "mail/smtp_reply.h"
 #include "mail/socket_deadline.h"
 #include "mail/tcp_connect.h"
+#include "text_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -425,6 +427,24 @@ void checkHandshake(const Connection& connection, CURLcode result, bool logIn) {
     }
 }
 
+// The message with the addresses that go into the envelope and the headers:
+// each must be a mailbox, never "Jan <x@y>" or two addresses in one. Blanks
+// around one are no part of it (the SMTP test keeps the reply address as typed).
+MailMessage withCheckedAddresses(MailMessage message) {
+    message.From.Address = Trim(message.From.Address);
+    if (!isMailbox(message.From.Address)) {
+        throw SmtpError(SmtpFailure::invalidSender);
+    }
+    for (std::size_t i = 0; i < message.Recipients.Count(); ++i) {
+        std::string& address = message.Recipients[i].Address;
+        address = Trim(address);
+        if (!isMailbox(address)) {
+            throw SmtpError(SmtpFailure::invalidAddress);
+        }
+    }
+    return message;
+}
+
 std::string messageOnTheWire(const SmtpConfig& config, const MailMessage& message) {
     try {
         return mimeMessage(message, config.mailAgent, QDateTime::currentDateTime(),
@@ -435,8 +455,9 @@ std::string messageOnTheWire(const SmtpConfig& config, const MailMessage& messag
 }
 
 // connected is set once the connection can take the message.
-void runSession(const SmtpConfig& config, const MailMessage& message, bool& connected) {
+void runSession(const SmtpConfig& config, const MailMessage& written, bool& connected) {
     checkServer(config);
+    const MailMessage message = withCheckedAddresses(written);
     const std::string wire = messageOnTheWire(config, message);
     const SmtpLimits& limits = config.limits;
     const Clock::time_point start = Clock::now();

@@ -74,6 +74,8 @@ enum class SmtpFailure {
     unclearReply,     // a reply against the protocol: mixed codes, early bytes
     noSmtpUtf8,       // a UTF-8 address for a server without SMTPUTF8
     invalidMessage,   // an address, name or subject that cannot go into the message
+    invalidAddress,   // a recipient's address is not one mailbox
+    invalidSender,    // the reply address, the sender, is not one mailbox
     senderRefused,    // MAIL refused
     recipientRefused, // RCPT refused
     messageRefused,   // DATA or the message itself refused

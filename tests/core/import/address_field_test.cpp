@@ -35,6 +35,12 @@ TEST(AddressFieldTest, TakesTheFirstAddressThatCanBeSentAsWritten) {
         {"jan smit@x.nl", Verdict::Blank, "", ""},
         {"dora@x.nl>", Verdict::AngleBracket, "", ""},
         {"jan@x.nl\x7f", Verdict::ControlChar, "", ""},
+        // No mailbox as SMTP carries one, by the rule the sending keeps.
+        {"jan..smit@x.nl", Verdict::Invalid, "", ""},
+        {"jan@x", Verdict::Invalid, "", ""},
+        {"jan@-x.nl", Verdict::Invalid, "", ""},
+        {"Jan <jan..smit@x.nl>", Verdict::Invalid, "", "Jan"},
+        {"jan(smit)@x.nl, bert@x.nl", Verdict::Invalid, "", ""},
     };
     for (const Case& c : cases) {
         const AddressField address = addressField(c.field);

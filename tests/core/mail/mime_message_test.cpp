@@ -165,24 +165,27 @@ TEST_F(MimeMessageTest, ALineBreakInAHeaderFieldRefusesTheMessage) {
     struct Case {
         const char* field;
         void (*spoil)(MailMessage&);
+        SmtpFailure failure = SmtpFailure::invalidMessage;
     };
     const Case cases[] = {
         {"subject", [](MailMessage& m) { m.Subject = "Hoi\r\nBcc: iedereen@example.org"; }},
         {"subject, LF only", [](MailMessage& m) { m.Subject = "Hoi\nBcc: iedereen@example.org"; }},
         {"sender name", [](MailMessage& m) { m.From.Name = "Sint\r\nBcc: iedereen@example.org"; }},
         {"sender address",
-         [](MailMessage& m) { m.From.Address = "sint@example.org>\r\nRCPT TO:<x@example.org"; }},
+         [](MailMessage& m) { m.From.Address = "sint@example.org>\r\nRCPT TO:<x@example.org"; },
+         SmtpFailure::invalidSender},
         {"recipient name",
          [](MailMessage& m) { m.Recipients[0].Name = "Jan\nBcc: x@example.org"; }},
         {"recipient address",
-         [](MailMessage& m) { m.Recipients[0].Address = "jan@example.org\r\nDATA"; }},
+         [](MailMessage& m) { m.Recipients[0].Address = "jan@example.org\r\nDATA"; },
+         SmtpFailure::invalidAddress},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         MailMessage message = messageTo("Jan", "jan@example.org");
         c.spoil(message);
 
-        EXPECT_EQ(sendMail(config, message).failure, SmtpFailure::invalidMessage);
+        EXPECT_EQ(sendMail(config, message).failure, c.failure);
     }
     const Texts& events = server.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "MAIL"), 0);

@@ -42,6 +42,7 @@ struct Row {
     bool stalled = false;     // the TCP handshake never completes
     bool utf8Address = false; // the recipient's local part is not ASCII
     bool kept = false;        // the server keeps a message whose outcome is unclear
+    const char* recipient = nullptr; // instead of jan@example.org
 };
 
 void logInServer(Options& o) {
@@ -296,6 +297,19 @@ const Row rows[] = {
      .ceiling = 6},
     // Replies out of step with the commands, whenever they come: the answer
     // to the message is worth nothing then. The loops below try the moments.
+    // An address that is no mailbox is refused before any connection.
+    {.name = "RecipientWithAName",
+     .server = [](Options&) {},
+     .outcome = FOUT,
+     .failure = SmtpFailure::invalidAddress,
+     .ceiling = 5,
+     .recipient = "Jan <evil@attacker.example>"},
+    {.name = "TwoRecipientsInOne",
+     .server = [](Options&) {},
+     .outcome = FOUT,
+     .failure = SmtpFailure::invalidAddress,
+     .ceiling = 5,
+     .recipient = "jan@example.org, evil@attacker.example"},
     {.name = "UnaskedReplyDuringTheMessage",
      .server = [](Options& o) { o.fault = "unasked-after-64"; },
      .outcome = FOUT,
@@ -375,7 +389,9 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
         config.credentials = {"sint", WipedText(password)};
     }
     MailMessage letter = test::letterToJan();
-    const std::string recipient = row.utf8Address ? "zoë@example.org" : "jan@example.org";
+    const std::string recipient = row.recipient != nullptr ? row.recipient
+                                  : row.utf8Address        ? "zoë@example.org"
+                                                           : "jan@example.org";
     letter.Recipients.Clear();
     letter.Recipients.Add().Address = recipient;
 
@@ -403,6 +419,9 @@ TEST_P(SmtpFaultMatrixTest, EndsAsItShouldWithinItsCeiling) {
     }
     if (server && row.kept) {
         EXPECT_EQ(server->waitForMessages(1).size(), 1u);
+    }
+    if (server && row.failure == SmtpFailure::invalidAddress) {
+        EXPECT_EQ(server->connectionCount(), 0u);
     }
 }
 

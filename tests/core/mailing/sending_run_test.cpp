@@ -147,6 +147,36 @@ TEST_F(SendingRunTest, ARefusalAfterTheMessageWasTakenFollowsItsEntry) {
     EXPECT_EQ(state.briefelsVerstuurd, 0u);
 }
 
+// Addresses from a hand-edited file that are no mailbox never reach the
+// envelope: each fails before its session, as no failure to connect.
+TEST_F(SendingRunTest, AnAddressThatIsNoMailboxIsNotSent) {
+    test::SmtpTestServer server;
+    for (const char* address :
+         {"Jan <evil@attacker.example>", "jan@example.org, evil@attacker.example",
+          "jan@example.org> NOTIFY=NEVER"}) {
+        SCOPED_TRACE(address);
+        std::filesystem::remove(state.files.logFile());
+        messages.clear();
+        state.deelnemerLijst[0].email = address;
+        run(server.port());
+
+        EXPECT_EQ(log(), (Lines{"FOUT: Verzenden naar Jan <" + std::string(address) +
+                                    "> - Het e-mailadres is ongeldig",
+                                "GOED: Verzenden naar Piet <piet@example.org>",
+                                "GOED: Verzenden naar Zoë <zoe@example.org>"}));
+        ASSERT_EQ(messages.texts(), Lines{"Fout bij verzenden bericht naar " + std::string(address)});
+        EXPECT_EQ(messages.entries()[0].details,
+                  "Het e-mailadres is ongeldig\nControleer het adres in Instellingen > Deelnemers");
+        EXPECT_TRUE(messages.questions().empty());
+        EXPECT_EQ(positions(), std::vector<std::size_t>{0});
+    }
+    EXPECT_EQ(server.connectionCount(), 6u); // Piet's and Zoë's, three times
+    for (const test::ReceivedMessage& received : server.messages()) {
+        EXPECT_EQ(received.rcptTos.size(), 1u);
+        EXPECT_EQ(received.raw.find("attacker"), std::string::npos);
+    }
+}
+
 // Asked once after the first failed connection; going on visits everybody.
 TEST_F(SendingRunTest, AnUnreachableServerCostsTwoMessagesAndAFailedEntryPerParticipant) {
     run(test::closedPort());
