@@ -12,6 +12,7 @@
 #include "progress_label.h"
 #include "system_colours.h"
 #include "text_helpers.h"
+#include "user_message.h"
 #include "worker_thread_runner.h"
 
 #include <array>
@@ -416,6 +417,12 @@ void TForm2::btnZoekenClick() {
     zoekUitslag->setText(QStringLiteral("Zoeken\u2026"));
     runOnWorkerThread([&] { found = lookUpSettings(address, lookupServices_); });
     btnZoeken->setEnabled(true);
+    // An answer nobody signed may name another's server: the user decides, Nee first.
+    if (found && isForeignServer(address, *found) &&
+        !AskQuestion(foreignServerQuestion(address, *found), "Ja", "Nee")) {
+        zoekUitslag->setText(qText(foreignServerDeclinedText(*found)));
+        return;
+    }
     zoekUitslag->setText(qText(lookupOutcomeText(address, found)));
     if (!found) {
         return;

@@ -471,6 +471,46 @@ TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) 
     EXPECT_EQ(settings().smtpAntwoordadres, "sint@familie.nl");
 }
 
+// A server named outside the address's domain, by an answer nobody signed,
+// is proposed only when the user says so; Nee, the default, changes nothing.
+TEST_F(SmtpSettingsDialogTest, AServerOutsideTheDomainIsProposedOnlyAfterAsking) {
+    start(storedSmtp);
+    dialog().setLookupServices(
+        {.resolver = [](const std::string&) { return std::optional<std::vector<unsigned char>>(); },
+         .autoconfig = [](const std::string&) -> std::optional<std::string> {
+             return "<clientConfig><emailProvider><outgoingServer type=\"smtp\">"
+                    "<hostname>smtp.attacker.example</hostname><port>465</port>"
+                    "<socketType>SSL</socketType><authentication>password-cleartext"
+                    "</authentication></outgoingServer></emailProvider></clientConfig>";
+         }});
+    const std::string question =
+        "De server smtp.attacker.example hoort niet bij familie-jansen.nl. Toch gebruiken?";
+    withDialog([&](Form& form) {
+        auto& outcome = child<QLabel>(form.dialog, "zoekUitslag");
+        Form::type(form.Antwoord, "sint@familie-jansen.nl");
+        for (const bool yes : {false, true}) {
+            program->messages.answer = [yes](const std::string&) { return yes; };
+            QTest::mouseClick(&child<QPushButton>(form.dialog, "btnZoeken"), Qt::LeftButton);
+            EXPECT_EQ(program->messages.questions().back(), question);
+            if (!yes) {
+                EXPECT_EQ(outcome.text().toStdString(),
+                          "De server smtp.attacker.example is niet overgenomen; de velden zijn "
+                          "niet veranderd.");
+                EXPECT_EQ(Form::text(form.Server), "smtp.example.org");
+                EXPECT_EQ(Form::text(form.Poort), "587");
+                EXPECT_FALSE(form.Inloggen.isChecked());
+            }
+        }
+        EXPECT_EQ(program->messages.questions().size(), 2u);
+        EXPECT_EQ(outcome.text().toStdString(),
+                  "Ingevuld uit het instellingenbestand van familie-jansen.nl.");
+        EXPECT_EQ(Form::text(form.Server), "smtp.attacker.example");
+        EXPECT_EQ(Form::text(form.Poort), "465");
+        EXPECT_TRUE(form.Inloggen.isChecked());
+        form.cancel();
+    });
+}
+
 TEST_F(SmtpSettingsDialogTest, OkWithTheBoxClearStoresNoLogIn) {
     start(storedLogin("sint", password));
     withDialog([&](Form& form) {

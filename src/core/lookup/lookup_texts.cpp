@@ -45,6 +45,15 @@ std::string lookupOutcomeText(const std::string& address,
     return std::string();
 }
 
+std::string foreignServerQuestion(const std::string& address, const FoundSettings& found) {
+    return "De server " + found.server + " hoort niet bij " + addressDomain(address) +
+           ". Toch gebruiken?";
+}
+
+std::string foreignServerDeclinedText(const FoundSettings& found) {
+    return "De server " + found.server + " is niet overgenomen; de velden zijn niet veranderd.";
+}
+
 std::string passwordPlaceText(SecretPlace place) {
     return place == SecretPlace::Keyring
                ? "Het wachtwoord staat in de sleutelbos van het systeem."

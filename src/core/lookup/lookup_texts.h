@@ -16,6 +16,13 @@ std::string loginAdvice(const std::string& address, const std::string& server);
 std::string lookupOutcomeText(const std::string& address,
                               const std::optional<FoundSettings>& found);
 
+// Asked before a server outside the address's domain is proposed:
+// "De server smtp.attacker.example hoort niet bij familie-jansen.nl. Toch gebruiken?"
+std::string foreignServerQuestion(const std::string& address, const FoundSettings& found);
+
+// When the user would not have that server.
+std::string foreignServerDeclinedText(const FoundSettings& found);
+
 // Where the password is kept.
 std::string passwordPlaceText(SecretPlace place);
 

@@ -34,7 +34,26 @@ bool plausibleDomain(const std::string& domain) {
     return true;
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
 } // namespace
+
+bool isForeignServer(const std::string& address, const FoundSettings& found) {
+    if (found.source == SettingsSource::ProviderTable || providerForServer(found.server) != nullptr) {
+        return false;
+    }
+    std::string host = lowerAscii(found.server);
+    if (!host.empty() && host.back() == '.') {
+        host.pop_back();
+    }
+    const std::string domain = addressDomain(address);
+    return domain.empty() || (host != domain && !host.ends_with("." + domain));
+}
 
 std::optional<FoundSettings> lookUpSettings(const std::string& address,
                                             const LookupServices& services) {

@@ -21,4 +21,12 @@ struct LookupServices {
 std::optional<FoundSettings> lookUpSettings(const std::string& address,
                                             const LookupServices& services = {});
 
+// Whether the user must confirm the server found before it is proposed: one
+// that DNS or an autoconfiguration file names outside the address's own
+// domain (and its subdomains), and that is no server of the table's
+// providers. Nobody signs such an answer (RFC 6186, RFC 7817): a forged one
+// would take the password to another server, which TLS checks against its
+// own name.
+bool isForeignServer(const std::string& address, const FoundSettings& found);
+
 } // namespace briefels

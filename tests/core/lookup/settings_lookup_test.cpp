@@ -1,3 +1,4 @@
+#include "lookup/lookup_texts.h"
 #include "lookup/mail_providers.h"
 #include "lookup/settings_lookup.h"
 #include "lookup/srv_lookup.h"
@@ -183,6 +184,42 @@ TEST(SettingsLookupTest, TheTableFirstThenDnsWhichKnowsWorkAccountsToo) {
     }
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(fetched, 1);
+}
+
+// What DNS or an autoconfiguration file names is taken without asking only
+// inside the address's own domain, or where it is a known provider's server.
+TEST(SettingsLookupTest, AServerOutsideTheDomainIsAskedFor) {
+    const std::string address = "sint@familie-jansen.nl";
+    const struct {
+        const char* server;
+        SettingsSource source;
+        bool foreign;
+    } cases[] = {
+        {"familie-jansen.nl", SettingsSource::DnsSrv, false},
+        {"smtp.familie-jansen.nl", SettingsSource::DnsSrv, false},
+        {"SMTP.Familie-Jansen.NL.", SettingsSource::DnsSrv, false}, // as DNS may spell it
+        {"mail.eu.familie-jansen.nl", SettingsSource::Autoconfig, false},
+        {"smtp.office365.com", SettingsSource::DnsSrv, false}, // a provider of the table
+        {"smtp.gmail.com", SettingsSource::Autoconfig, false},
+        {"smtp.attacker.example", SettingsSource::DnsSrv, true},
+        {"smtp.attacker.example", SettingsSource::Autoconfig, true},
+        {"smtpfamilie-jansen.nl", SettingsSource::DnsSrv, true},
+        {"familie-jansen.nl.attacker.example", SettingsSource::DnsSrv, true},
+        {"jansen.nl", SettingsSource::DnsSrv, true}, // the parent is another's
+        {"127.0.0.1", SettingsSource::DnsSrv, true},
+        {"smtp.hoster.example", SettingsSource::ProviderTable, false},
+    };
+    for (const auto& c : cases) {
+        FoundSettings found;
+        found.server = c.server;
+        found.source = c.source;
+        EXPECT_EQ(isForeignServer(address, found), c.foreign) << c.server;
+    }
+    FoundSettings attacker;
+    attacker.server = "smtp.attacker.example";
+    attacker.source = SettingsSource::DnsSrv;
+    EXPECT_EQ(foreignServerQuestion("Sint@Familie-Jansen.nl", attacker),
+              "De server smtp.attacker.example hoort niet bij familie-jansen.nl. Toch gebruiken?");
 }
 
 } // namespace
