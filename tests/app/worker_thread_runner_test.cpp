@@ -18,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -110,7 +109,13 @@ private:
 // call is still in progress.
 class WorkerThreadRunnerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::useSmtpLibrary(); }
+    static void SetUpTestSuite() {
+        test::useSmtpLibrary();
+#ifndef _WIN32
+        // A shell's background job starts with SIGINT ignored, and the program keeps it so.
+        std::signal(SIGINT, SIG_DFL);
+#endif
+    }
 
     WorkerThreadRunnerTest() {
         previousRunner_ = setBlockingRunner([this](const std::function<void()>& work) {
@@ -364,13 +369,27 @@ void announce(const Ending& ending) {
 #endif
 }
 
+// Sends from the program and tells it to end while the session waits, once
+// ready says so; returns when the program's event loop has ended.
+void sendAndEnd(std::function<void()>& duringCall, test::ProgramUnderTest& program,
+                const Ending& ending, const std::function<bool()>& ready) {
+    bool announced = false;
+    duringCall = [&] {
+        if (!announced && ready()) {
+            announced = true;
+            announce(ending);
+        }
+    };
+    QTimer::singleShot(0, &program.window(), [&] {
+        QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton);
+    });
+    QCoreApplication::exec();
+    duringCall = nullptr;
+}
+
 // As when the desktop session ends or a signal comes: the event loops stop,
 // the session in progress does not; it is logged and the run ends there.
 TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgramEnds) {
-#ifndef _WIN32
-    // A shell's background job starts with SIGINT ignored, and so would the program.
-    std::signal(SIGINT, SIG_DFL);
-#endif
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         const QuitOnTermination quitOnTermination;
@@ -378,15 +397,8 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
         test::SmtpTestServer server;
         test::ProgramUnderTest quick(silentServer.limits()); // gives up after a second
         startAndDraw(quick, silentServer.port());
-        bool announced = false;
-        duringCall = [&] {
-            if (!std::exchange(announced, true)) {
-                announce(ending);
-            }
-        };
         afterCall = [&] { quick.state.settings.smtpPoort = server.port(); };
-        QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
-        QCoreApplication::exec();
+        sendAndEnd(duringCall, quick, ending, [] { return true; });
 
         EXPECT_FALSE(returnedWhileWorking);
         EXPECT_EQ(test::logEntries(quick.state.files.logFile()),
@@ -399,9 +411,6 @@ TEST_F(WorkerThreadRunnerTest, ARunAskedToQuitFinishesItsSessionBeforeTheProgram
 // A server that takes the message and leaves QUIT unanswered, and the
 // program is told to end meanwhile: the lot is on record already.
 TEST_F(WorkerThreadRunnerTest, ALotTakenIsOnRecordBeforeTheGoodbye) {
-#ifndef _WIN32
-    std::signal(SIGINT, SIG_DFL);
-#endif
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         const QuitOnTermination quitOnTermination;
@@ -411,15 +420,14 @@ TEST_F(WorkerThreadRunnerTest, ALotTakenIsOnRecordBeforeTheGoodbye) {
         test::ProgramUnderTest quick(server.limits()); // waits a second for the goodbye
         startAndDraw(quick, server.port());
         std::optional<Lines> loggedAtQuit;
-        duringCall = [&] {
+        sendAndEnd(duringCall, quick, ending, [&] {
             const std::vector<std::string>& events = server.events();
-            if (!loggedAtQuit && std::find(events.begin(), events.end(), "QUIT") != events.end()) {
-                loggedAtQuit = test::logEntries(quick.state.files.logFile());
-                announce(ending);
+            if (std::find(events.begin(), events.end(), "QUIT") == events.end()) {
+                return false;
             }
-        };
-        QTimer::singleShot(0, &quick.window(), [&] { send(quick); });
-        QCoreApplication::exec();
+            loggedAtQuit = test::logEntries(quick.state.files.logFile());
+            return true;
+        });
 
         const Lines taken{"GOED: Verzenden naar A <a@example.org>"};
         EXPECT_EQ(loggedAtQuit, std::optional<Lines>(taken));
