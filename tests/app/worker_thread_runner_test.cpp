@@ -380,9 +380,8 @@ void sendAndEnd(std::function<void()>& duringCall, test::ProgramUnderTest& progr
             announce(ending);
         }
     };
-    QTimer::singleShot(0, &program.window(), [&] {
-        QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton);
-    });
+    QTimer::singleShot(0, &program.window(),
+                       [&] { QTest::mouseClick(&program.button("btnStuur"), Qt::LeftButton); });
     QCoreApplication::exec();
     duringCall = nullptr;
 }

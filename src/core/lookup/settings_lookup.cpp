@@ -44,7 +44,8 @@ std::string lowerAscii(std::string text) {
 } // namespace
 
 bool isForeignServer(const std::string& address, const FoundSettings& found) {
-    if (found.source == SettingsSource::ProviderTable || providerForServer(found.server) != nullptr) {
+    if (found.source == SettingsSource::ProviderTable ||
+        providerForServer(found.server) != nullptr) {
         return false;
     }
     std::string host = lowerAscii(found.server);

@@ -18,12 +18,14 @@ enum : unsigned char { atext = 1, letterOrDigit = 2, beyondAscii = 4 };
 constexpr auto byteKinds = [] {
     std::array<unsigned char, 256> kinds{};
     for (int c = 0; c < 256; ++c) {
-        const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool ascii =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (ascii) {
             kinds[c] = atext | letterOrDigit;
         } else if (c >= 0x80) {
             kinds[c] = atext | letterOrDigit | beyondAscii;
-        } else if (std::string_view("!#$%&'*+-/=?^_`{|}~").find(char(c)) != std::string_view::npos) {
+        } else if (std::string_view("!#$%&'*+-/=?^_`{|}~").find(char(c)) !=
+                   std::string_view::npos) {
             kinds[c] = atext;
         }
     }
@@ -32,10 +34,6 @@ constexpr auto byteKinds = [] {
 
 unsigned char kindOf(char c) {
     return byteKinds[static_cast<unsigned char>(c)];
-}
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Dot-string: Atom *("." Atom), Atom being 1*atext. Up to the "@", which
@@ -144,13 +142,15 @@ bool isIpv6(std::string_view text) {
         for (std::size_t start = 0;;) {
             const std::size_t colon = part.find(':', start);
             const std::string_view group = part.substr(start, colon - start);
-            if (last && colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+            if (last && colon == std::string_view::npos &&
+                group.find('.') != std::string_view::npos) {
                 ipv4 = isIpv4(group);
                 groups += 2;
                 return ipv4;
             }
             if (group.empty() || group.size() > 4 ||
-                !std::all_of(group.begin(), group.end(), isHexDigit)) {
+                !std::all_of(group.begin(), group.end(),
+                             [](char c) { return hexDigitValue(c) >= 0; })) {
                 return false;
             }
             ++groups;

@@ -76,7 +76,7 @@ private:
     SmtpChannel& channel_;
     std::chrono::seconds replyLimit_;
     SmtpReplyReader reader_;
-    std::string pending_; // read, but past the reply just completed
+    std::string pending_;       // read, but past the reply just completed
     bool dataAccepted_ = false; // DATA had its 354: the server may keep the message
 };
 

@@ -188,8 +188,8 @@ TEST_F(FullDiskTest, ALotIsSentOnlyWhenItsLongestEntryFits) {
             EXPECT_EQ(server.waitForMessages(3).size(), 3u);
             const std::vector<std::string> entries = test::logEntries(state.files.logFile());
             ASSERT_EQ(entries.size(), 4u);
-            EXPECT_EQ(entries[1], "GOED: Verzenden naar " + std::string(900, 'J') +
-                                      " <jan@example.org>");
+            EXPECT_EQ(entries[1],
+                      "GOED: Verzenden naar " + std::string(900, 'J') + " <jan@example.org>");
             EXPECT_TRUE(messages.entries().empty());
         } else {
             EXPECT_THROW(stuurBriefels(state, bericht, view, mislukt), Exception);

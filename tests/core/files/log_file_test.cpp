@@ -79,7 +79,7 @@ TEST_F(LogFileTest, ControlAndDirectionCharactersAreWrittenVisibly) {
         {"Jan\r\n" + stamp + "GOED", "Jan<U+000D><U+000A>" + stamp + "GOED"},
         {"twee\tkolommen", "twee<U+0009>kolommen"},
         {std::string("nul\0byte", 8), "nul<U+0000>byte"},
-        {"\xC2\x9B" "31m", "<U+009B>31m"}, // an escape sequence of a terminal
+        {std::string("\xC2\x9B") + "31m", "<U+009B>31m"}, // a terminal's escape
     };
     for (const auto& c : cases) {
         fs::remove(name);

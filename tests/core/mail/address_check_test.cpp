@@ -14,11 +14,11 @@ TEST(AddressCheckTest, OnlyOneMailboxAsSmtpCarriesItPasses) {
         {"anna.de.vries@mail.example.org", true},
         {"a@b.c", true},
         {"o'brien+sint!#$%&*/=?^_`{|}~-@example.org", true},
-        {"\"ida smit\"@example.org", true},       // a quoted local part takes blanks
-        {"\"x@y\"@example.org", true},            // and an "@"
-        {"\"a\\\"b\\\\c\"@example.org", true},    // and, after "\", quotes and "\"
+        {"\"ida smit\"@example.org", true},    // a quoted local part takes blanks
+        {"\"x@y\"@example.org", true},         // and an "@"
+        {"\"a\\\"b\\\\c\"@example.org", true}, // and, after "\", quotes and "\"
         {"\"\"@example.org", true},
-        {"zoë@exämple.nl", true},                 // UTF-8, for a server with SMTPUTF8
+        {"zoë@exämple.nl", true}, // UTF-8, for a server with SMTPUTF8
         {"jan@xn--exmple-cua.nl", true},
         {"jan@mail-1.example.org", true},
         {"jan@[192.0.2.1]", true},

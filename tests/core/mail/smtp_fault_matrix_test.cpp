@@ -467,8 +467,8 @@ protected:
         std::printf("fault loop | %s | %d sessions | %d FOUT | %.2f s in sessions, %.2f s with "
                     "the servers' start\n",
                     name, loop.sessions, loop.fout, loop.seconds, all);
-        RecordProperty(name, std::to_string(loop.fout) + " FOUT of " +
-                                 std::to_string(loop.sessions));
+        RecordProperty(name,
+                       std::to_string(loop.fout) + " FOUT of " + std::to_string(loop.sessions));
         EXPECT_EQ(loop.fout, loop.sessions);
     }
 };

@@ -138,10 +138,9 @@ TEST_F(SendingRunTest, ARefusalAfterTheMessageWasTakenFollowsItsEntry) {
     EXPECT_EQ(server.waitForMessages(3).size(), 3u);
     ASSERT_EQ(messages.entries().size(), 3u);
     EXPECT_EQ(messages.entries()[0].text, "Fout bij verzenden bericht naar jan@example.org");
-    EXPECT_EQ(messages.entries()[0].details,
-              "De server antwoordt onduidelijk\n"
-              "Antwoord van de server: 554 5.6.0 Bericht geweigerd\n"
-              "De server kan het bericht toch hebben aangenomen.");
+    EXPECT_EQ(messages.entries()[0].details, "De server antwoordt onduidelijk\n"
+                                             "Antwoord van de server: 554 5.6.0 Bericht geweigerd\n"
+                                             "De server kan het bericht toch hebben aangenomen.");
     EXPECT_TRUE(messages.questions().empty()); // connected: no question about the server
     EXPECT_EQ(positions(), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(state.briefelsVerstuurd, 0u);
@@ -164,7 +163,8 @@ TEST_F(SendingRunTest, AnAddressThatIsNoMailboxIsNotSent) {
                                     "> - Het e-mailadres is ongeldig",
                                 "GOED: Verzenden naar Piet <piet@example.org>",
                                 "GOED: Verzenden naar Zoë <zoe@example.org>"}));
-        ASSERT_EQ(messages.texts(), Lines{"Fout bij verzenden bericht naar " + std::string(address)});
+        ASSERT_EQ(messages.texts(),
+                  Lines{"Fout bij verzenden bericht naar " + std::string(address)});
         EXPECT_EQ(messages.entries()[0].details,
                   "Het e-mailadres is ongeldig\nControleer het adres in Instellingen > Deelnemers");
         EXPECT_TRUE(messages.questions().empty());
