@@ -5,22 +5,29 @@ set(BRIEFELS_TEST_PLATFORM
     "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json")
 
 # briefels_add_test(<name> SOURCES <files…> [LIBS <targets…>] [SCREEN <file.json>] [GUI]
-#                   [ENVIRONMENT <VAR=value…>] [WRAPPER <command>])
+#                   [ENVIRONMENT <VAR=value…>] [KEYRING unlocked|locked|silent])
 # One test program; each of its test cases becomes a CTest test. GUI tests get a
 # QApplication on the offscreen platform, so they run without a display; SCREEN
 # describes another screen for it. ENVIRONMENT adds variables for the program's
-# runs (LD_PRELOAD of a fault shim). No test sees the user's D-Bus session, so
-# none reaches the user's keyring; WRAPPER runs the program inside a command
-# (with_keyring.sh gives it a keyring of its own).
+# runs (LD_PRELOAD of a fault shim). No test reaches the user's keyring: a test
+# program has none, unless KEYRING gives it one of its own: on Linux
+# gnome-keyring in that state on a D-Bus session of its own (with_keyring.sh),
+# on Windows the Credential Manager (under wine, that of the build's prefix).
 function(briefels_add_test name)
-    cmake_parse_arguments(ARG "GUI" "SCREEN;WRAPPER" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "SCREEN;KEYRING" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     set(platform ${BRIEFELS_TEST_PLATFORM})
     if(ARG_SCREEN)
         set(platform "offscreen:configfile=${ARG_SCREEN}")
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    set(wrapper)
     if(WIN32)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/unhandled_exception_exit.cpp)
+        if(NOT ARG_KEYRING)
+            target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/no_keyring.cpp)
+        endif()
+    elseif(ARG_KEYRING)
+        set(wrapper ${PROJECT_SOURCE_DIR}/tests/support/with_keyring.sh ${ARG_KEYRING})
     endif()
     if(ARG_GUI)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -36,7 +43,7 @@ function(briefels_add_test name)
     # Through env: CMake 3.25's PRE_TEST discovery keeps only the first
     # variable of an ENVIRONMENT test property.
     set(emulator env "QT_QPA_PLATFORM=${platform}" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"
-        ${ARG_ENVIRONMENT} ${ARG_WRAPPER})
+        ${ARG_ENVIRONMENT} ${wrapper})
     if(WIN32)
         # wine hands QT_ variables to the program only under these names; the
         # offscreen platform takes its fonts from the folder given.

@@ -35,12 +35,6 @@ cmake_path(GET BRIEFELS_WINDOWS_PREFIX PARENT_PATH toolchain_cache)
 file(STRINGS ${toolchain_cache}/versions.txt library_versions)
 # Only what is linked in: GoogleTest serves the tests alone.
 list(FILTER library_versions EXCLUDE REGEX "^googletest ")
-set(keychain_licence)
-if(BRIEFELS_KEYRING)
-    set(keychain_licence ", QtKeychain onder de BSD-licentie")
-else()
-    list(FILTER library_versions EXCLUDE REGEX "^qtkeychain ")
-endif()
 list(TRANSFORM library_versions PREPEND "  ")
 list(JOIN library_versions "\r\n" library_versions)
 file(CONFIGURE OUTPUT ${windows_out}/BRONCODE.txt CONTENT [[
@@ -57,7 +51,7 @@ bronpakketten van Debian 12 van deze versies (elk te halen met
 @library_versions@
 Op die bronnen zijn alleen de wijzigingen in scripts/windows-patches van de
 broncode van Briefels toegepast (curl: een al verbonden socket).
-Qt staat onder de GNU LGPL versie 3, curl onder de curl-licentie@keychain_licence@;
+Qt staat onder de GNU LGPL versie 3, curl onder de curl-licentie;
 hun licentieteksten staan in die bronpakketten.
 ]] @ONLY NEWLINE_STYLE CRLF)
 

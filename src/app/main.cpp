@@ -5,6 +5,7 @@
 #include "mail/smtp_library.h"
 #include "message_boxes.h"
 #include "platform/core_dumps.h"
+#include "platform/keyring_call.h"
 #include "program.h"
 #include "program_icon.h"
 #include "termination_signal.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     bindMessageBoxes();
     const QuitOnTermination quitOnTermination;
     setBlockingRunner(runOnWorkerThread); // the window paints while mail is on its way
+    setKeyringWait(waitForKeyring);       // and while the keyring is asked, which may be given up
 
     runGuarded([&app] {
         const SmtpLibrary smtpLibrary; // once, before any other thread exists

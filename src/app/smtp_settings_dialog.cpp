@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "confirm_box.h"
 #include "control_label.h"
+#include "files/secret_texts.h"
 #include "guarded_handler.h"
 #include "lookup/lookup_texts.h"
 #include "lookup/mail_providers.h"
@@ -151,6 +152,8 @@ void TForm2::createControls() {
     btnAnnuleren->setObjectName(QStringLiteral("btnAnnuleren"));
     btnAnnuleren->setGeometry(416, 352, 75, buttonHeight);
     connect(btnAnnuleren, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    // While the keyring is asked, it stops the waiting instead.
+    keyringGiveUp_.emplace(*btnAnnuleren);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -247,6 +250,10 @@ void TForm2::setLoginGroup(bool ticked) {
     setLoginColours(ticked);
     Gebruiker->setText(ticked ? qText(settings.smtpGebruikersNaam) : QString());
     Wachtwoord->setText(ticked ? qText(settings.smtpWachtwoord) : QString());
+    // A stored password stays in the keyring until a log-in needs it.
+    Wachtwoord->setPlaceholderText(ticked && storedPasswordUnread(settings)
+                                       ? QStringLiteral("bewaard in de sleutelbos")
+                                       : QString());
 }
 
 void TForm2::setLoginColours(bool ticked) {
@@ -291,7 +298,9 @@ void TForm2::FormActivate() {
     showSignIn();
     zoekUitslag->clear();
     showLoginAdvice();
-    wachtwoordPlek->setText(qText(passwordPlaceText(settings.wachtwoordPlek)));
+    // Only a stored password has a place.
+    wachtwoordPlek->setText(
+        settings.smtpInloggen ? qText(passwordPlaceText(settings.wachtwoordPlek)) : QString());
     Server->setFocus();
 }
 
@@ -398,11 +407,22 @@ void TForm2::signInEnded(const OAuthProvider& provider, const std::string& user,
     showSignIn(result.text);
 }
 
+void TForm2::showKeyringWait() {
+    (InloggenViaProvider->isChecked() ? aanmeldStatus : wachtwoordPlek)
+        ->setText(qText(keyringWaitText()));
+}
+
+// A secret the keyring did not take goes into the file; one sentence says so.
 void TForm2::btnOkClick() {
     const std::string accountBefore = oauthAccount(state_.settings);
     putSmtpFields(fields(), state_.settings);
+    showKeyringWait();
+    const KeptInFileNote keptInFile;
     storeSmtpSettings(state_);
     keepSignIn(state_, accountBefore, std::move(freshSignIn_));
+    if (keptInFile.kept()) {
+        ShowMessage(keptInFileText(*keptInFile.kept()));
+    }
 }
 
 void TForm2::showLoginAdvice() {
@@ -458,7 +478,24 @@ SmtpTestFields TForm2::fields() const {
     };
 }
 
+bool TForm2::keepsStoredPassword() const {
+    return Inloggen->isChecked() && storedPasswordUnread(state_.settings) &&
+           Wachtwoord->text().isEmpty();
+}
+
 void TForm2::btnTestClick() {
+    if (keepsStoredPassword()) {
+        showKeyringWait();
+        struct ShowPlaceAtEnd {
+            TForm2& dialog;
+            ~ShowPlaceAtEnd() {
+                dialog.wachtwoordPlek->setText(
+                    qText(passwordPlaceText(dialog.state_.settings.wachtwoordPlek)));
+            }
+        } const showPlaceAtEnd{*this};
+        readStoredPassword(state_);
+        Wachtwoord->setText(qText(state_.settings.smtpWachtwoord));
+    }
     const SmtpTestFields typed = fields();
     // A sign-in the provider refused is gone: the note says so, however the test ends.
     struct ShowSignInAtEnd {

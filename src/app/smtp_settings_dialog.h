@@ -5,8 +5,10 @@
 #include "mailing/smtp_test_mailing.h"
 #include "oauth/oauth_log_in.h"
 #include "oauth/oauth_session.h"
+#include "worker_thread_runner.h"
 
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -80,6 +82,11 @@ private:
     OAuthLogIn* signInOfFields(bool make);
     // The fields as typed, for OK and Test alike.
     SmtpTestFields fields() const;
+    // The password field is left empty on a stored password not yet read
+    // from the keyring: OK keeps that one (putSmtpFields), Test reads it first.
+    bool keepsStoredPassword() const;
+    // While the keyring is asked, the note that shows says so.
+    void showKeyringWait();
 
     AppState& state_;
 
@@ -106,6 +113,7 @@ private:
     OAuthSignIn::OpenBrowser openBrowser_;
     std::unique_ptr<OAuthSignIn> signIn_;     // while the browser step runs
     std::unique_ptr<OAuthLogIn> freshSignIn_; // made in this dialog, stored on OK
+    std::optional<KeyringGiveUpButton> keyringGiveUp_; // Annuleren
 };
 
 } // namespace briefels

@@ -1,7 +1,11 @@
 #include "worker_thread_runner.h"
 
+#include "platform/keyring_call.h"
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,9 +60,13 @@ bool isEscape(const QEvent& event) {
            static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
 }
 
-// A click on the stop button, as the window or as the button itself receives it.
-bool reachesStopButton(const QObject& receiver, const QEvent& event) {
-    const QAbstractButton* button = stopButton();
+std::vector<QAbstractButton*>& keyringGiveUpButtons() {
+    static std::vector<QAbstractButton*> buttons;
+    return buttons;
+}
+
+// A click on the button, as the window or as the button itself receives it.
+bool reachesButton(const QAbstractButton* button, const QObject& receiver, const QEvent& event) {
     if (button == nullptr || !button->isVisible() || !button->isEnabled() ||
         (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonRelease)) {
         return false;
@@ -95,7 +103,7 @@ protected:
             clickRunStopButton();
             return true;
         }
-        return !(stopAllowed_ && reachesStopButton(*watched, *event));
+        return !(stopAllowed_ && reachesButton(stopButton(), *watched, *event));
     }
 
 private:
@@ -124,6 +132,41 @@ protected:
             quitRequested = true;
         }
         return false;
+    }
+};
+
+// The input of a keyring wait: Escape and the buttons that give it up.
+class KeyringWaitInput final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!actsOnTheWindows(*event)) {
+            return false;
+        }
+        if (isEscape(*event)) {
+            if (event->type() == QEvent::KeyPress) {
+                giveUpKeyringWait();
+                clickRunStopButton();
+            }
+            return true;
+        }
+        const auto& giveUpButtons = keyringGiveUpButtons();
+        if (std::any_of(giveUpButtons.begin(), giveUpButtons.end(),
+                        [&](const QAbstractButton* button) {
+                            return reachesButton(button, *watched, *event);
+                        })) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                giveUpKeyringWait();
+            }
+            return true;
+        }
+        // The stop button takes its click: the run stops once the wait is over.
+        if (reachesButton(stopButton(), *watched, *event)) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                giveUpKeyringWait();
+            }
+            return false;
+        }
+        return true;
     }
 };
 
@@ -158,6 +201,26 @@ void runOnWorkerThread(const std::function<void()>& work) {
     quitRequested = quitRequested || !done;
     worker->wait();
     dropPendingUserInput();
+}
+
+void waitForKeyring(QEventLoop& loop) {
+    {
+        KeyringWaitInput input;
+        QCoreApplication::instance()->installEventFilter(&input);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        loop.exec();
+        QApplication::restoreOverrideCursor();
+    }
+    dropPendingUserInput();
+}
+
+KeyringGiveUpButton::KeyringGiveUpButton(QAbstractButton& button) : button_(button) {
+    keyringGiveUpButtons().push_back(&button_);
+}
+
+KeyringGiveUpButton::~KeyringGiveUpButton() {
+    auto& buttons = keyringGiveUpButtons();
+    buttons.erase(std::find(buttons.begin(), buttons.end(), &button_));
 }
 
 RunStopButton::RunStopButton(QAbstractButton& button) : quitWatcher_(new QuitWatcher) {

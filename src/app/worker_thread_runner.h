@@ -4,6 +4,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QEventLoop;
 class QObject;
 
 namespace briefels {
@@ -43,5 +44,25 @@ bool quitDuringRun();
 
 // Whether a run with a stop button is in progress.
 bool runInProgress();
+
+// Waits for a keyring call (platform/keyring_call.h) as runOnWorkerThread
+// waits for its worker: the windows paint, the pointer says the program is
+// busy, the user's input waits and is dropped afterwards. Escape, or a click
+// on a KeyringGiveUpButton or on the run's stop button, gives the wait up;
+// during a run, Escape also stops it, as the stop button does.
+void waitForKeyring(QEventLoop& loop);
+
+// While it lives, a click on the button, while shown and on, gives up a wait
+// for the keyring: a dialog's Annuleren.
+class KeyringGiveUpButton final {
+public:
+    explicit KeyringGiveUpButton(QAbstractButton& button);
+    ~KeyringGiveUpButton();
+    KeyringGiveUpButton(const KeyringGiveUpButton&) = delete;
+    KeyringGiveUpButton& operator=(const KeyringGiveUpButton&) = delete;
+
+private:
+    QAbstractButton& button_;
+};
 
 } // namespace briefels

@@ -404,8 +404,7 @@ TEST_F(SmtpSettingsDialogTest, SearchingFillsTheFieldsAndStoresNothingBeforeOk) 
     withDialog([&](Form& form) {
         auto& outcome = child<QLabel>(form.dialog, "zoekUitslag");
         auto& advice = child<QLabel>(form.dialog, "inlogAdvies");
-        EXPECT_EQ(child<QLabel>(form.dialog, "wachtwoordPlek").text().toStdString(),
-                  "Het wachtwoord staat versluierd in het .ini-bestand."); // no keyring here
+        EXPECT_EQ(child<QLabel>(form.dialog, "wachtwoordPlek").text(), QString()); // no password
         EXPECT_EQ(advice.text(), QString());
 
         Form::type(form.Antwoord, "sint@yahoo.com");

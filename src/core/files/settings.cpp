@@ -4,9 +4,12 @@
 #include "draw/exclusions.h"
 #include "exception.h"
 #include "files/ini_file.h"
+#include "files/secret_texts.h"
 #include "oauth/oauth_provider.h"
 #include "text_helpers.h"
 #include "wish_list.h"
+
+#include <optional>
 
 namespace briefels {
 
@@ -15,7 +18,7 @@ namespace {
 // Not a secret: it only keeps the password from being read at a glance.
 constexpr char scramblingByte = 0x17;
 
-const std::string passwordName = "Wachtwoord";
+const std::string passwordName(passwordSecret);
 
 BerichtInstellingen readMessageSettings(const INIFILE& ini) {
     BerichtInstellingen bericht;
@@ -86,14 +89,16 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     s.smtpPoort = ini.ReadInteger("Smtp", "Poort", 25);
     s.smtpAntwoordadres = ini.ReadString("Smtp", "Antwoordadres", "");
     s.smtpInloggen = ini.ReadBool("Smtp", "Inloggen", false);
-    const StoredSecret password = SecretStore(ini.FileName()).read(ini, passwordName);
-    s.wachtwoordPlek = password.place;
+    s.smtpGebruikersNaam.clear();
+    s.smtpWachtwoord.clear();
+    s.wachtwoordGelezen = true;
     if (s.smtpInloggen) {
         s.smtpGebruikersNaam = ini.ReadString("Smtp", "GebruikersNaam", "");
-        s.smtpWachtwoord = password.secret;
-    } else {
-        s.smtpGebruikersNaam.clear();
-        s.smtpWachtwoord.clear();
+        // Not in the file: in the keyring, which is asked when a log-in needs it.
+        std::optional<std::string> inFile = SecretStore::readFromFile(ini, passwordName);
+        s.wachtwoordPlek = inFile ? SecretPlace::SettingsFile : SecretPlace::Keyring;
+        s.wachtwoordGelezen = inFile.has_value();
+        s.smtpWachtwoord = std::move(inFile).value_or("");
     }
     s.smtpInloggenViaProvider = ini.ReadBool("Smtp", "InloggenViaProvider", false);
     s.smtpProvider = s.smtpInloggenViaProvider ? ini.ReadString("Smtp", "Provider", "") : "";
@@ -121,6 +126,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
 void storeSmtpSettings(AppState& state) {
     Settings& s = state.settings;
     INIFILE ini(state.files.settingsFile());
+    const bool loggedInBefore = ini.ReadBool("Smtp", "Inloggen", false);
     ini.WriteString("Smtp", "Servernaam", s.smtpServernaam);
     ini.WriteInteger("Smtp", "Poort", s.smtpPoort);
     ini.WriteString("Smtp", "Antwoordadres", s.smtpAntwoordadres);
@@ -131,9 +137,36 @@ void storeSmtpSettings(AppState& state) {
         ini.WriteBool("Smtp", "InloggenViaProvider", s.smtpInloggenViaProvider);
         ini.WriteString("Smtp", "Provider", s.smtpProvider);
     }
-    const SecretPlace place = SecretStore(ini.FileName()).keep(ini, passwordName, s.smtpWachtwoord);
+    const bool unread = storedPasswordUnread(s);
+    SecretPlace place = s.wachtwoordPlek; // an unread password stays where it is
+    if (s.smtpInloggen ? !unread : loggedInBefore) {
+        place = SecretStore(ini.FileName()).keep(ini, passwordName, s.smtpWachtwoord);
+    } else if (!s.smtpInloggen) {
+        // Settings that did not log in keep no password in the keyring.
+        ini.WriteString("Smtp", passwordName, "");
+    }
     ini.UpdateFile();
     s.wachtwoordPlek = place;
+    s.wachtwoordGelezen = !unread;
+}
+
+bool storedPasswordUnread(const Settings& settings) {
+    return settings.smtpInloggen && !settings.wachtwoordGelezen && settings.smtpWachtwoord.empty();
+}
+
+void readStoredPassword(AppState& state) {
+    Settings& s = state.settings;
+    if (!storedPasswordUnread(s)) {
+        return;
+    }
+    const INIFILE ini(state.files.settingsFile());
+    StoredSecret stored = SecretStore(ini.FileName()).read(ini, passwordName);
+    if (stored.secret.empty()) {
+        throw Exception(unreadPasswordText(stored.keyring));
+    }
+    s.smtpWachtwoord = std::move(stored.secret);
+    s.wachtwoordPlek = stored.place;
+    s.wachtwoordGelezen = true;
 }
 
 void storeParticipants(const AppState& state) {

@@ -23,17 +23,22 @@ struct BerichtInstellingen {
 };
 
 // The settings in memory: one copy for the whole run, loaded once at start-up
-// and changed only by the OK of the dialog that shows them.
+// and changed only by the OK of the dialog that shows them, and by the stored
+// password once it is read.
 struct Settings {
     std::string smtpServernaam;
     int smtpPoort = 0;
     std::string smtpAntwoordadres;
     bool smtpInloggen = false;
     std::string smtpGebruikersNaam;
-    std::string smtpWachtwoord; // in clear in memory only
+    std::string smtpWachtwoord; // in clear in memory only, once read
     bool debugLogging = false;
     BerichtInstellingen bericht;
     SecretPlace wachtwoordPlek = SecretPlace::SettingsFile; // where the password is kept
+    // False while the stored password waits unread in the keyring: an empty
+    // smtpWachtwoord then stands for it. It is read when a log-in needs it
+    // (readStoredPassword), not with the settings.
+    bool wachtwoordGelezen = true;
     // Log-in through the provider's website (OAuth2) instead of a password;
     // the account is the reply address.
     bool smtpInloggenViaProvider = false;
@@ -54,10 +59,21 @@ public:
 // registrations included) and appends the stored
 // participants, each with his or her wish list (Wensen<i>), to the (empty)
 // participant list; sets the participant count and reads the exclusions.
+// The keyring is not asked: a password kept there stays unread.
 void loadSettings(AppState& state, SettingsLoadObserver& observer);
 
+// The settings log in with the stored password, still unread in the keyring.
+bool storedPasswordUnread(const Settings& settings);
+
+// Reads the stored password from the keyring when it is still unread. Throws
+// Exception, saying why, when the keyring gives none: locked, silent, given
+// up, or without it.
+void readStoredPassword(AppState& state);
+
 // Writes the Smtp section from the settings in memory; the password goes to
-// the keyring where there is one (wachtwoordPlek says where it went).
+// the keyring where one takes it (wachtwoordPlek says where it went). An
+// unread password stays where it is; the keyring is asked to remove one only
+// where the file logged in before.
 void storeSmtpSettings(AppState& state);
 
 // Rebuilds the Deelnemers section from the participant list, wish lists

@@ -54,10 +54,4 @@ std::string foreignServerDeclinedText(const FoundSettings& found) {
     return "De server " + found.server + " is niet overgenomen; de velden zijn niet veranderd.";
 }
 
-std::string passwordPlaceText(SecretPlace place) {
-    return place == SecretPlace::Keyring
-               ? "Het wachtwoord staat in de sleutelbos van het systeem."
-               : "Het wachtwoord staat versluierd in het .ini-bestand.";
-}
-
 } // namespace briefels

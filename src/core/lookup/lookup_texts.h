@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/secret_store.h"
 #include "lookup/found_settings.h"
 
 #include <optional>
@@ -22,8 +21,5 @@ std::string foreignServerQuestion(const std::string& address, const FoundSetting
 
 // When the user would not have that server.
 std::string foreignServerDeclinedText(const FoundSettings& found);
-
-// Where the password is kept.
-std::string passwordPlaceText(SecretPlace place);
 
 } // namespace briefels

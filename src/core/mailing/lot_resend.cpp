@@ -14,6 +14,7 @@ namespace briefels {
 void stuurMislukteBriefelsOpnieuw(AppState& state, std::vector<UndeliveredLot>& mislukt,
                                   const std::vector<std::string>& adressen, MailMessage& bericht,
                                   ProgressDisplay& progress) {
+    readStoredPassword(state);
     LOGFILE log(state.files.logFile());
 
     std::vector<std::size_t> positions;

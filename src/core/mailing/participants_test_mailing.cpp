@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& deelnemers,
+void sendParticipantTestMessages(AppState& state, const DeelnemerLijst& deelnemers,
                                  MailMessage& bericht, ParticipantsTestView& view) {
     const Settings& settings = state.settings;
     if (Trim(settings.smtpAntwoordadres).empty()) {
@@ -65,6 +65,7 @@ void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& de
                      "Ja", "Nee")) {
         return;
     }
+    readStoredPassword(state);
     LOGFILE log(state.files.logFile());
     view.setTestButtonsEnabled(false);
     try {

@@ -22,7 +22,7 @@ public:
 // Sends every participant of the list, saved or not, a test message through
 // the stored server, and logs how each went. Refuses without a reply address,
 // a server or enough participants; asks before it mails them all.
-void sendParticipantTestMessages(const AppState& state, const DeelnemerLijst& deelnemers,
+void sendParticipantTestMessages(AppState& state, const DeelnemerLijst& deelnemers,
                                  MailMessage& bericht, ParticipantsTestView& view);
 
 } // namespace briefels

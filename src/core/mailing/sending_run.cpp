@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "files/log_file.h"
+#include "files/settings.h"
 #include "mailing/lot_mailing.h"
 #include "main_view.h"
 #include "oauth/stored_sign_in.h"
@@ -46,6 +47,9 @@ std::string sendingSummary(std::size_t sent, std::size_t failed) {
 
 void stuurBriefels(AppState& state, MailMessage& bericht, MainView& view,
                    std::vector<UndeliveredLot>& mislukt) {
+    if (!state.settings.debugLogging) {
+        readStoredPassword(state); // before anything changes: a run can be started again
+    }
     view.setStuurEnabled(false);
     mislukt.clear();
     LOGFILE log(state.files.logFile());

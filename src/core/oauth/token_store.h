@@ -2,6 +2,7 @@
 
 #include "mail/wiped_text.h"
 
+#include <optional>
 #include <string>
 
 namespace briefels {
@@ -30,7 +31,10 @@ private:
 };
 
 // The stored sign-in's token, kept as the SMTP password is: in the system's
-// keyring, else scrambled in the settings file, as [Smtp] InlogToken.
+// keyring, else scrambled in the settings file, as [Smtp] InlogToken. The
+// keyring is asked once: what it gave, or did not give (locked, silent), is
+// the token from then on, so that showing whether there is one prompts no
+// unlock at every keystroke.
 class SettingsTokenStore final : public RefreshTokenStore {
 public:
     explicit SettingsTokenStore(std::string settingsFile);
@@ -41,6 +45,7 @@ public:
 
 private:
     std::string settingsFile_;
+    std::optional<WipedText> token_; // once loaded or stored
 };
 
 } // namespace briefels

@@ -1,26 +1,42 @@
 #pragma once
 
-#include <optional>
+#include "mail/wiped_text.h"
+
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace briefels {
 
-// The system's keyring (Secret Service, Windows' Credential Manager) through
-// QtKeychain, under the service name "Briefels". A build without QtKeychain has
-// none: every call answers that there is no keyring, and the secrets stay in
-// the settings file.
+// How one call of the system's keyring ended.
+enum class KeyringStatus {
+    done,     // read (empty when the key holds nothing), written or removed
+    none,     // there is no keyring to be had here
+    refused,  // the keyring stayed locked: its unlock prompt was cancelled
+    noAnswer, // no answer in time (platform/keyring_call.h)
+    givenUp,  // the user stopped waiting for it
+};
+
+struct KeyringReply {
+    KeyringStatus status = KeyringStatus::none;
+    WipedText secret; // what a read found
+};
+
+struct KeyringRequest {
+    enum class Kind { read, write, remove };
+    Kind kind = Kind::read;
+    std::string key;
+    WipedText secret; // what a write stores
+};
+
+// The system's keyring, under the program's name: on Linux the Secret Service
+// (GNOME, KDE) through QtKeychain, service "Briefels"; on Windows the
+// Credential Manager, generic credentials "Briefels/<key>" holding the secret's
+// UTF-8 bytes.
 //
-// Each call waits for the keyring. Its work runs on the program's main thread:
-// a call from another thread waits until that thread runs its event loop.
-// Without a QCoreApplication there is no keyring.
-
-// The secret under the key (empty when there is none), or nothing when no
-// keyring answered.
-std::optional<std::string> readFromKeyring(const std::string& key);
-
-// Whether a keyring took the secret, or removed it (an absent one counts).
-bool writeToKeyring(const std::string& key, std::string_view secret);
-bool removeFromKeyring(const std::string& key);
+// Starts the call from the keyring's own thread, which runs an event loop
+// (platform/keyring_call.cpp). The answer comes on that thread, once, when
+// the call ends; a keyring that never answers never calls it.
+void startKeyringCall(const KeyringRequest& request,
+                      std::function<void(KeyringReply)> answer);
 
 } // namespace briefels

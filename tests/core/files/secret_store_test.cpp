@@ -1,18 +1,22 @@
-// Runs under with_keyring.sh: a real Secret Service (gnome-keyring) on a
-// D-Bus session of the test's own.
+// Runs with the system's keyring: on Linux under with_keyring.sh, a real
+// Secret Service (gnome-keyring) on a D-Bus session of the test's own; on
+// Windows the Credential Manager.
 #include "app_state.h"
 #include "core_application.h"
+#include "exception.h"
 #include "files/ini_file.h"
 #include "files/secret_store.h"
 #include "files/settings.h"
+#include "mailing/sending_run.h"
+#include "message_recorder.h"
 #include "oauth/stored_sign_in.h"
 #include "quiet_settings_load.h"
+#include "recording_view.h"
+#include "ring_draw.h"
+#include "smtp_test_server.h"
 #include "temp_dir.h"
 
-#include <thread>
-
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,16 @@ class SecretStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { test::useCoreApplication(); }
 
+    // Windows' Credential Manager, of the wine prefix too, keeps what a run left.
+    void TearDown() override {
+        for (const std::string& file : {iniFile(), dir.file("elders.ini")}) {
+            INIFILE ini(file);
+            for (const char* name : {"Wachtwoord", "InlogToken", "Token"}) {
+                SecretStore(file).remove(ini, name);
+            }
+        }
+    }
+
     std::string iniFile() const { return state.files.settingsFile(); }
 
     void storeWithPassword(const std::string& password) {
@@ -32,26 +46,75 @@ protected:
         storeSmtpSettings(state);
     }
 
-    Settings loadedAgain() {
-        AppState fresh{AppFiles(dir.file("briefels"))};
-        test::loadSettingsQuietly(fresh);
-        return fresh.settings;
+    // The program started again on the same files.
+    std::unique_ptr<AppState> loadedAgain() {
+        auto fresh = std::make_unique<AppState>(AppFiles(dir.file("briefels")));
+        test::loadSettingsQuietly(*fresh);
+        return fresh;
     }
 
     test::TempDir dir;
     AppState state{AppFiles(dir.file("briefels"))};
 };
 
-TEST_F(SecretStoreTest, ThePasswordGoesToTheKeyringAndNotIntoTheFile) {
+TEST_F(SecretStoreTest, ThePasswordGoesToTheKeyringAndIsReadWhenALogInNeedsIt) {
     // A byte the file cannot hold scrambled and one far from ASCII: the keyring keeps both.
     for (const std::string& password : {std::string("geheim"), std::string("zoë\x17\n=;[x]")}) {
         storeWithPassword(password);
         EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
         EXPECT_NE(test::readFile(iniFile()).find("Wachtwoord=\n"), std::string::npos);
-        const Settings loaded = loadedAgain();
-        EXPECT_EQ(loaded.smtpWachtwoord, password);
-        EXPECT_EQ(loaded.wachtwoordPlek, SecretPlace::Keyring);
+
+        const auto loaded = loadedAgain();
+        EXPECT_EQ(loaded->settings.smtpWachtwoord, ""); // not with the settings
+        EXPECT_TRUE(storedPasswordUnread(loaded->settings));
+        EXPECT_EQ(loaded->settings.wachtwoordPlek, SecretPlace::Keyring);
+        readStoredPassword(*loaded);
+        EXPECT_EQ(loaded->settings.smtpWachtwoord, password);
+        EXPECT_FALSE(storedPasswordUnread(loaded->settings));
+
+        // OK with the password unread leaves it where it is.
+        const auto untouched = loadedAgain();
+        untouched->settings.smtpGebruikersNaam = "piet";
+        storeSmtpSettings(*untouched);
+        const auto again = loadedAgain();
+        readStoredPassword(*again);
+        EXPECT_EQ(again->settings.smtpGebruikersNaam, "piet");
+        EXPECT_EQ(again->settings.smtpWachtwoord, password);
     }
+}
+
+// The run's first session needs the password: read from the keyring once,
+// before the run starts, it logs every session in.
+TEST_F(SecretStoreTest, ARunLogsInWithThePasswordFromTheKeyring) {
+    test::useSmtpLibrary();
+    test::SmtpServerOptions options;
+    options.tls = test::SmtpServerOptions::Tls::StartTls;
+    options.auth = true;
+    options.user = "sint";
+    options.password = "geheim-42";
+    test::SmtpTestServer server(options);
+    server.configure(state.settings);
+    state.settings.smtpAntwoordadres = "sint@example.org";
+    storeWithPassword(options.password);
+    test::writeFile(state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.\r\n");
+
+    const auto started = loadedAgain();
+    ASSERT_TRUE(storedPasswordUnread(started->settings));
+    started->smtpLimits = server.limits();
+    started->deelnemerLijst = test::janPietZoeInARing();
+    MailMessage bericht;
+    test::RecordingView view;
+    test::MessageRecorder messages;
+    std::vector<UndeliveredLot> mislukt;
+    stuurBriefels(*started, bericht, view, mislukt);
+
+    const auto& received = server.waitForMessages(3);
+    ASSERT_EQ(received.size(), 3u);
+    for (const test::ReceivedMessage& message : received) {
+        EXPECT_EQ(message.login, "sint");
+    }
+    EXPECT_TRUE(mislukt.empty());
+    EXPECT_TRUE(messages.entries().empty());
 }
 
 TEST_F(SecretStoreTest, AnOlderFilesPasswordMovesToTheKeyringOnTheNextStore) {
@@ -65,7 +128,9 @@ TEST_F(SecretStoreTest, AnOlderFilesPasswordMovesToTheKeyringOnTheNextStore) {
     storeSmtpSettings(state); // what OK does, nothing changed in the dialog
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
     EXPECT_EQ(test::readFile(iniFile()).find(scramblePassword("oud geheim")), std::string::npos);
-    EXPECT_EQ(loadedAgain().smtpWachtwoord, "oud geheim");
+    const auto loaded = loadedAgain();
+    readStoredPassword(*loaded);
+    EXPECT_EQ(loaded->settings.smtpWachtwoord, "oud geheim");
 }
 
 TEST_F(SecretStoreTest, LoggingInSwitchedOffTakesThePasswordOutOfTheKeyring) {
@@ -75,12 +140,20 @@ TEST_F(SecretStoreTest, LoggingInSwitchedOffTakesThePasswordOutOfTheKeyring) {
     state.settings.smtpWachtwoord.clear();
     storeSmtpSettings(state);
 
-    // Switched on again by hand in the file: no password comes back.
+    // Switched on again by hand in the file: no password comes back, and a
+    // log-in says so before it starts.
     INIFILE ini(iniFile());
     ini.WriteBool("Smtp", "Inloggen", true);
     ini.UpdateFile();
-    EXPECT_EQ(loadedAgain().smtpWachtwoord, "");
     EXPECT_EQ(SecretStore(iniFile()).read(INIFILE(iniFile()), "Wachtwoord").secret, "");
+    try {
+        readStoredPassword(*loadedAgain());
+        FAIL() << "a password came back";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Het wachtwoord is niet uit de sleutelbos van het systeem te halen: ontgrendel "
+                  "die, of vul het wachtwoord opnieuw in bij Instellingen > SMTP");
+    }
 }
 
 TEST_F(SecretStoreTest, EachSettingsFileAndEachNameHasASecretOfItsOwn) {
@@ -101,25 +174,6 @@ TEST_F(SecretStoreTest, EachSettingsFileAndEachNameHasASecretOfItsOwn) {
     EXPECT_EQ(gone.secret, "");
     EXPECT_EQ(gone.place, SecretPlace::Keyring); // where a new one would go
     EXPECT_EQ(store.read(first, "Wachtwoord").secret, "een");
-}
-
-// A worker thread's call waits for the main thread's event loop, as during a
-// sending run, instead of hanging.
-TEST_F(SecretStoreTest, AWorkerThreadReadsThroughTheMainThread) {
-    INIFILE ini(iniFile());
-    const SecretStore store(iniFile());
-    store.keep(ini, "Token", "van de hoofddraad");
-
-    StoredSecret seen{"", SecretPlace::SettingsFile};
-    QEventLoop loop;
-    std::thread worker([&] {
-        seen = store.read(ini, "Token");
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    EXPECT_EQ(seen.secret, "van de hoofddraad");
-    EXPECT_EQ(seen.place, SecretPlace::Keyring);
 }
 
 // A sign-in's refresh token is kept as the password is; OK for another

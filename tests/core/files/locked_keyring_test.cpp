@@ -1,0 +1,142 @@
+// Runs under with_keyring.sh locked: gnome-keyring with its login keyring
+// locked, whose unlock prompt shows on a display of the test's own, where
+// the test answers it as a user would, or leaves it.
+#include "app_state.h"
+#include "core_application.h"
+#include "exception.h"
+#include "files/ini_file.h"
+#include "files/secret_store.h"
+#include "files/secret_texts.h"
+#include "files/settings.h"
+#include "keyring_prompt.h"
+#include "oauth/token_store.h"
+#include "platform/keyring_call.h"
+#include "quiet_settings_load.h"
+#include "temp_dir.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace briefels {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Prompt = test::KeyringPrompt;
+
+class LockedKeyringTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useCoreApplication(); }
+
+    std::string iniFile() const { return state.files.settingsFile(); }
+    std::string file() const { return test::readFile(iniFile()); }
+
+    void storeWithPassword(const std::string& password) {
+        state.settings.smtpInloggen = true;
+        state.settings.smtpGebruikersNaam = "sint";
+        state.settings.smtpWachtwoord = password;
+        storeSmtpSettings(state);
+    }
+
+    std::unique_ptr<AppState> loadedAgain() {
+        auto fresh = std::make_unique<AppState>(AppFiles(dir.file("briefels")));
+        test::loadSettingsQuietly(*fresh);
+        return fresh;
+    }
+
+    test::TempDir dir;
+    AppState state{AppFiles(dir.file("briefels"))};
+};
+
+TEST_F(LockedKeyringTest, ACancelledUnlockKeepsThePasswordScrambledInTheFile) {
+    const KeptInFileNote note;
+    {
+        const Prompt cancel(Prompt::Answer::cancel);
+        storeWithPassword("geheim");
+    }
+    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
+    EXPECT_NE(file().find("\nWachtwoord=" + scramblePassword("geheim") + "\n"),
+              std::string::npos);
+    ASSERT_TRUE(note.kept());
+    EXPECT_EQ(keptInFileText(*note.kept()),
+              "Het wachtwoord staat versluierd in het .ini-bestand: de sleutelbos van het "
+              "systeem werd niet ontgrendeld.");
+
+    // Started again, the program has it from the file, without a prompt.
+    const auto loaded = loadedAgain();
+    EXPECT_EQ(loaded->settings.smtpWachtwoord, "geheim");
+    EXPECT_FALSE(storedPasswordUnread(loaded->settings));
+}
+
+TEST_F(LockedKeyringTest, UnlockedAtThePromptTheKeyringKeepsThePassword) {
+    {
+        const Prompt unlock(Prompt::Answer::unlock);
+        storeWithPassword("geheim");
+    }
+    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
+    EXPECT_NE(file().find("\nWachtwoord=\n"), std::string::npos);
+
+    // Locked again, as a screen lock does: a read puts the prompt up again.
+    // Cancelled, it gives nothing, and the run that needs it says so first.
+    test::lockTestKeyring();
+    const auto loaded = loadedAgain();
+    try {
+        const Prompt cancel(Prompt::Answer::cancel);
+        readStoredPassword(*loaded);
+        FAIL() << "a password without unlocking";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Het wachtwoord is niet uit de sleutelbos van het systeem te halen: ontgrendel "
+                  "die, of vul het wachtwoord opnieuw in bij Instellingen > SMTP");
+    }
+    EXPECT_TRUE(storedPasswordUnread(loaded->settings));
+    {
+        const Prompt unlock(Prompt::Answer::unlock);
+        readStoredPassword(*loaded);
+    }
+    EXPECT_EQ(loaded->settings.smtpWachtwoord, "geheim");
+}
+
+// The prompt holds the keyboard and the pointer: only the program's own limit
+// ends the wait. The keyring is not asked again while that call is out.
+TEST_F(LockedKeyringTest, APromptLeftUnansweredEndsTheWaitAtTheLimit) {
+    const KeptInFileNote note;
+    const Clock::time_point start = Clock::now();
+    storeWithPassword("geheim");
+    const Clock::duration waited = Clock::now() - start;
+    EXPECT_GE(waited, keyringTimeLimit);
+    EXPECT_LT(waited, keyringTimeLimit + std::chrono::seconds(5));
+    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
+    EXPECT_NE(file().find("\nWachtwoord=" + scramblePassword("geheim") + "\n"),
+              std::string::npos);
+    ASSERT_TRUE(note.kept());
+    EXPECT_EQ(keptInFileText(*note.kept()),
+              "Het wachtwoord staat versluierd in het .ini-bestand: de sleutelbos van het "
+              "systeem antwoordt niet.");
+    EXPECT_TRUE(Prompt::shown());
+
+    const Clock::time_point next = Clock::now();
+    SettingsTokenStore(iniFile()).store("vernieuwing");
+    EXPECT_LT(Clock::now() - next, std::chrono::seconds(2));
+    EXPECT_NE(file().find("\nInlogToken=" + scramblePassword("vernieuwing") + "\n"),
+              std::string::npos);
+
+    // Once the prompt is answered that call ends, and the keyring is asked again.
+    { const Prompt cancel(Prompt::Answer::cancel); }
+    const std::string probe = "Briefels-test niet bewaard";
+    for (int tries = 0; tries < 50 && readFromKeyring(probe).status == KeyringStatus::noAnswer;
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    {
+        const Prompt unlock(Prompt::Answer::unlock);
+        storeWithPassword("nieuw");
+    }
+    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
+    EXPECT_NE(file().find("\nWachtwoord=\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace briefels
