@@ -93,3 +93,4 @@ add_custom_command(
     VERBATIM)
 add_custom_target(windows_products DEPENDS ${setup} ${portable})
 add_custom_target(windows_portable_zip DEPENDS ${portable})
+add_custom_target(windows_setup DEPENDS ${setup})

@@ -1,6 +1,7 @@
 ; The Windows installer: a per-user install that needs no administrator, into
-; the user's own programs folder, with a Start-menu entry. Uninstalling removes
-; only what was installed here; the user's own files (%APPDATA%\Briefels) stay.
+; the user's own programs folder, with a Start-menu entry. Installing writes and
+; uninstalling removes only files of its own; the user's own files
+; (%APPDATA%\Briefels, and any briefels.* beside the program) stay.
 ; makensis gets VERSION, EXE, EXAMPLE, LICENSE, SOURCES, ICON and OUTFILE with -D.
 
 Unicode true
@@ -30,8 +31,9 @@ UninstPage instfiles
 Section
     SetOutPath "$INSTDIR"
     File "/oname=briefels.exe" "${EXE}"
-    ; The example template: an installed copy starts the user's own from it.
-    File "/oname=briefels.txt" "${EXAMPLE}"
+    ; The example template, under a name of its own: an installed copy starts
+    ; the user's own briefels.txt from it, and a briefels.txt here is the user's.
+    File "/oname=briefels-voorbeeld.txt" "${EXAMPLE}"
     File "/oname=LICENSE.txt" "${LICENSE}"
     File "/oname=BRONCODE.txt" "${SOURCES}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -52,7 +54,7 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\Briefels.lnk"
     Delete "$INSTDIR\briefels.exe"
-    Delete "$INSTDIR\briefels.txt"
+    Delete "$INSTDIR\briefels-voorbeeld.txt"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\BRONCODE.txt"
     Delete "$INSTDIR\uninstall.exe"

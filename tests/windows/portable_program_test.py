@@ -23,6 +23,9 @@ import threading
 import time
 import zipfile
 
+from wine_check import CheckFailed, Display, end_wine, processes_in_prefix, wait_for, \
+    wine_environment
+
 REPLY_ADDRESS = "sint@example.org"
 SUBJECT = "Jouw briefel van Sint – één cadeau"
 DATUM = "zaterdag 5 december"
@@ -46,21 +49,6 @@ Het verlanglijstje:
 
 Op {datum}, voor {bedrag}.
 """
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def wait_for(what, seconds, condition, interval=0.1):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise CheckFailed(f"{what}: not within {seconds} s")
-        time.sleep(interval)
 
 
 def settings_text(port):
@@ -109,32 +97,6 @@ class SmtpServer:
                 self.process.wait()
 
 
-class Display:
-    """A private Xvfb display; -displayfd picks a free number."""
-
-    def __init__(self, errors):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-             "-screen", "0", "1280x1024x24"],
-            stdin=subprocess.DEVNULL, stdout=errors, stderr=errors, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            self.stop()
-            raise CheckFailed("Xvfb did not start")
-        self.name = f":{number}"
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
 def xdotool(display, *arguments):
     return subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": display},
                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
@@ -149,19 +111,6 @@ def program_windows(display):
 def window_names(display):
     return [" ".join(xdotool(display, "getwindowname", window))
             for window in xdotool(display, "search", "--onlyvisible", "--name", ".")]
-
-
-def processes_in_prefix(prefix):
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if f"WINEPREFIX={prefix}".encode() in environ.read().split(b"\0"):
-                    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                        found.append(cmdline.read().replace(b"\0", b" ").decode(errors="replace"))
-        except OSError:
-            pass  # ended meanwhile
-    return found
 
 
 def send_until_connected(display, server):
@@ -316,17 +265,8 @@ def run(options, work):
         with open(os.path.join(program_folder, "briefels.txt"), "w", encoding="utf-8") as text:
             text.write(TEMPLATE)
 
-        environment = {k: v for k, v in os.environ.items()
-                       if not k.startswith(("QT_", "WINEQT_", "DISPLAY", "WAYLAND"))}
-        environment.update(DISPLAY=display.name, WINEPREFIX=options.wine_prefix,
-                           WINEDEBUG="-all", LANG="C.UTF-8",
-                           WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d")
-
-        def end_wine():
-            for how in ("-k", "-w"):  # kill, then wait until the server is gone
-                subprocess.run(["wineserver", how], env=environment, stdin=subprocess.DEVNULL,
-                               stdout=wine_output, stderr=wine_output, timeout=60)
-        cleanup.callback(end_wine)
+        environment = wine_environment(display.name, options.wine_prefix)
+        cleanup.callback(end_wine, environment, wine_output)
         program = subprocess.Popen(["wine", "briefels.exe"], cwd=program_folder, env=environment,
                                    stdin=subprocess.DEVNULL, stdout=wine_output,
                                    stderr=wine_output, start_new_session=True)

@@ -12,7 +12,8 @@ namespace briefels {
 // decides nothing there: root can write to /usr/bin.
 // Windows: installed when the program's folder is in Program Files or the
 // user's own programs folder (where the installer puts it), or is not writable;
-// the installer puts the example beside the program.
+// the installer puts the example beside the program as briefels-voorbeeld.txt,
+// a name of its own, so that it never meets a briefels.txt of the organiser's.
 std::string installedExampleTemplate(const std::string& executablePath);
 
 } // namespace briefels

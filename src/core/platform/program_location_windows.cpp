@@ -59,18 +59,26 @@ bool writable(const fs::path& folder) {
     return true;
 }
 
+// The user's own programs folder, where the installer puts the program.
+// wine 8 does not know its id (E_INVALIDARG); Windows has it there too.
+fs::path userProgramFiles() {
+    const fs::path known = knownFolder(FOLDERID_UserProgramFiles);
+    const fs::path local = knownFolder(FOLDERID_LocalAppData);
+    return known.empty() && !local.empty() ? local / L"Programs" : known;
+}
+
 } // namespace
 
 std::string installedExampleTemplate(const std::string& executablePath) {
     const fs::path folder = utf8Path(executablePath).parent_path().lexically_normal();
     const std::array<fs::path, 3> programFolders = {knownFolder(FOLDERID_ProgramFiles),
                                                     knownFolder(FOLDERID_ProgramFilesX86),
-                                                    knownFolder(FOLDERID_UserProgramFiles)};
+                                                    userProgramFiles()};
     bool installed = !writable(folder);
     for (const fs::path& programs : programFolders) {
         installed = installed || isInside(folder, programs);
     }
-    return installed ? utf8String(folder / "briefels.txt") : std::string();
+    return installed ? utf8String(folder / "briefels-voorbeeld.txt") : std::string();
 }
 
 } // namespace briefels

@@ -30,21 +30,18 @@ protected:
         }
     }
 
-    // A folder of its own in the user's programs folder, where the installer
-    // puts the program with the example beside it; wine 8 knows no such
-    // folder, so there the machine's Program Files, which wine lets us write.
+    // A folder of its own where the installer puts the program with the
+    // example beside it: %LOCALAPPDATA%\Programs, the user's own programs
+    // folder, which wine 8 knows by that path alone, not by its id.
     std::string installLayout() {
-        for (const KNOWNFOLDERID* id : {&FOLDERID_UserProgramFiles, &FOLDERID_ProgramFiles}) {
-            PWSTR programs = nullptr;
-            if (installedFolder.empty() &&
-                ::SHGetKnownFolderPath(*id, KF_FLAG_CREATE, nullptr, &programs) == S_OK) {
-                installedFolder = fs::path(programs) /
-                                  ("Briefels-test-" + std::to_string(std::random_device{}()));
-            }
-            ::CoTaskMemFree(programs);
+        PWSTR local = nullptr;
+        if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local) == S_OK) {
+            installedFolder = fs::path(local) / L"Programs" /
+                              ("Briefels-test-" + std::to_string(std::random_device{}()));
         }
+        ::CoTaskMemFree(local);
         fs::create_directories(installedFolder);
-        installedExample = utf8String(installedFolder / "briefels.txt");
+        installedExample = utf8String(installedFolder / "briefels-voorbeeld.txt");
         test::writeFile(installedExample, example);
         return utf8String(installedFolder / "briefels.exe");
     }
