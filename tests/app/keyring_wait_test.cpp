@@ -2,9 +2,11 @@
 // program waits for it as main() sets it up; the user gives the wait up as a
 // user does, with input queued as the window system hands it over.
 #include "files/settings.h"
+#include "find_child.h"
 #include "paint_counter.h"
 #include "platform/keyring_call.h"
 #include "program_under_test.h"
+#include "queued_input.h"
 #include "smtp_test_server.h"
 #include "worker_thread_runner.h"
 
@@ -18,16 +20,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
 namespace briefels {
 namespace {
 
+using test::child;
+
 using Clock = std::chrono::steady_clock;
-using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+using test::queueClick;
+using test::queueKey;
 using Entry = test::MessageRecorder::Entry;
 
 const std::string storedSmtp = "[Smtp]\nServernaam=smtp.example.org\nPoort=587\n"
@@ -35,29 +38,6 @@ const std::string storedSmtp = "[Smtp]\nServernaam=smtp.example.org\nPoort=587\n
 // The password in the keyring, which the file therefore leaves empty.
 const std::string keyringLogIn = storedSmtp + "Inloggen=1\nGebruikersNaam=sint\nWachtwoord=\n";
 
-template <typename Control> Control& child(QWidget& parent, const char* name) {
-    auto* found = parent.findChild<Control*>(QString::fromUtf8(name));
-    if (found == nullptr) {
-        throw std::logic_error(std::string("no such control: ") + name);
-    }
-    return *found;
-}
-
-void queueKey(QWidget& target, int key) {
-    QWindow* window = target.window()->windowHandle();
-    QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, {});
-    QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, {});
-}
-
-void queueClick(QWidget& widget) {
-    QWindow* window = widget.window()->windowHandle();
-    const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
-    const QPointF global = widget.mapToGlobal(widget.rect().center());
-    QWindowSystemInterface::handleMouseEvent<Delivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Delivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-}
 
 class KeyringWaitTest : public ::testing::Test {
 protected:

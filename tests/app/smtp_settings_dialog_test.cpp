@@ -1,6 +1,7 @@
 #include "browser_sign_in.h"
 #include "dark_theme.h"
 #include "files/settings.h"
+#include "find_child.h"
 #include "log_entries.h"
 #include "oauth/token_store.h"
 #include "oauth_test_server.h"
@@ -29,6 +30,8 @@
 namespace briefels {
 namespace {
 
+using test::child;
+
 using Texts = std::vector<std::string>;
 using Entry = test::MessageRecorder::Entry;
 using Options = test::SmtpServerOptions;
@@ -44,13 +47,6 @@ std::string storedLogin(const std::string& user, const std::string& secret) {
            "\nWachtwoord=" + scramblePassword(secret) + "\n";
 }
 
-template <typename Control> Control& child(QWidget& parent, const char* name) {
-    auto* found = parent.findChild<Control*>(QString::fromUtf8(name));
-    if (found == nullptr) {
-        throw std::logic_error(std::string("no such control: ") + name);
-    }
-    return *found;
-}
 
 // The dialog's controls, worked as a user works them.
 struct Form {

@@ -4,6 +4,7 @@
 #include "paint_counter.h"
 #include "platform/sockets.h"
 #include "program_under_test.h"
+#include "queued_input.h"
 #include "smtp_test_server.h"
 #include "stalled_port.h"
 #include "termination_signal.h"
@@ -175,26 +176,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Input as the window system hands it over: queued, not delivered at once.
-    static void queueClick(QWidget& widget) {
-        QWindow* window = widget.window()->windowHandle();
-        const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
-        const QPointF global = widget.mapToGlobal(widget.rect().center());
-        QWindowSystemInterface::handleMouseEvent<Delivery>(
-            window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<Delivery>(
-            window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    }
-
     void queueKey(int key, Qt::KeyboardModifiers modifiers) {
-        queueKey(program.window(), key, modifiers);
-    }
-
-    static void queueKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
-        QWindow* window = target.window()->windowHandle();
-        QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, modifiers);
-        QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key,
-                                                         modifiers);
+        test::queueKey(program.window(), key, modifiers);
     }
 
     Lines log() { return test::logEntries(program.state.files.logFile()); }
@@ -309,7 +292,7 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     program.dialogs.expect([](QWidget& dialog) { dialog.close(); }); // the resend window
     duringCall = [&] {
         if (server) {
-            queueClick(trek);                         // off now, on once the run is over
+            test::queueClick(trek);                         // off now, on once the run is over
             queueKey(Qt::Key_D, Qt::ControlModifier); // the participants editor
             server.reset();                           // the run may go on
         }
@@ -332,7 +315,7 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.dialogs.shown().size() == 2; }));
     EXPECT_EQ(program.dialogs.shown(), (std::vector<std::string>{"ResendDialog", "Form3"}));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
-    queueClick(trek);
+    test::queueClick(trek);
     EXPECT_TRUE(QTest::qWaitFor([&] { return draws == 2; }));
 }
 
@@ -465,7 +448,7 @@ TEST_F(WorkerThreadRunnerTest, StoppenOrEscapeEndsTheRunAfterTheSessionInProgres
                 if (escape) {
                     queueKey(Qt::Key_Escape, Qt::NoModifier);
                 } else {
-                    queueClick(stoppen);
+                    test::queueClick(stoppen);
                 }
             }
         };
@@ -498,9 +481,9 @@ TEST_F(WorkerThreadRunnerTest, ClosingTheWindowDuringARunAsksWhetherToStopAndQui
         bool quits;
     };
     const Case cases[] = {
-        {"Nee", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnNee")); }, false},
-        {"Escape", [](QWidget& box) { queueKey(box, Qt::Key_Escape, Qt::NoModifier); }, false},
-        {"Ja", [](QWidget& box) { queueClick(*box.findChild<QPushButton*>("btnJa")); }, true},
+        {"Nee", [](QWidget& box) { test::queueClick(*box.findChild<QPushButton*>("btnNee")); }, false},
+        {"Escape", [](QWidget& box) { test::queueKey(box, Qt::Key_Escape); }, false},
+        {"Ja", [](QWidget& box) { test::queueClick(*box.findChild<QPushButton*>("btnJa")); }, true},
     };
     test::SmtpServerOptions slow;
     slow.greetingDelaySeconds = 0.5; // the close comes while A's session waits

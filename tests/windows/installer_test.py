@@ -16,11 +16,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from wine_check import CheckFailed, Display, end_wine, processes_in_prefix, wait_for, \
-    wine_environment
+from wine_check import CheckFailed, Display, check_nothing_left, end_wine, run_check, \
+    wait_for, wine_environment
 
 OWN_TEMPLATE = "Beste {naam}, dit jaar koop jij voor {briefel}.\n"
 BESIDE_THE_PROGRAM = "Een briefels.txt van de organisator naast het programma.\n"
@@ -133,9 +132,7 @@ def run(options, work):
         check_folder(data_folder, ["briefels.txt"])
         if read(os.path.join(data_folder, "briefels.txt")) != OWN_TEMPLATE:
             raise CheckFailed("uninstalling changed the organiser's template")
-    left = processes_in_prefix(options.wine_prefix)
-    if left:
-        raise CheckFailed(f"wine processes left behind: {left}")
+    check_nothing_left(options.wine_prefix)
 
 
 def main():
@@ -145,20 +142,8 @@ def main():
     parser.add_argument("--wine-prefix", required=True, help="a wine prefix of this test's own")
     options = parser.parse_args()
     options.wine_prefix = os.path.abspath(options.wine_prefix)
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory() as work:
-        try:
-            run(options, work)
-        except (CheckFailed, subprocess.TimeoutExpired) as failure:
-            print(f"FAILED: {failure}", file=sys.stderr)
-            path = os.path.join(work, "wine.out")
-            if os.path.exists(path) and os.path.getsize(path):
-                with open(path, errors="replace") as wine_output:
-                    print(f"--- wine.out:\n{wine_output.read()[-4000:]}", file=sys.stderr)
-            return 1
-    print(f"installed twice and uninstalled, the organiser's files untouched, in "
-          f"{time.monotonic() - started:.1f} s")
-    return 0
+    return run_check(run, options, ("wine.out",),
+                     "installed twice and uninstalled, the organiser's files untouched")
 
 
 if __name__ == "__main__":

@@ -18,13 +18,12 @@ import os
 import queue
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import zipfile
 
-from wine_check import CheckFailed, Display, end_wine, processes_in_prefix, wait_for, \
-    wine_environment
+from wine_check import CheckFailed, Display, check_nothing_left, end_wine, run_check, \
+    wait_for, wine_environment
 
 REPLY_ADDRESS = "sint@example.org"
 SUBJECT = "Jouw briefel van Sint – één cadeau"
@@ -275,9 +274,7 @@ def run(options, work):
             check_after_the_end(messages, log_file)
         except CheckFailed as failure:
             raise CheckFailed(f"{failure}\n{what_shows(display.name, log_file)}") from None
-    left = processes_in_prefix(options.wine_prefix)
-    if left:
-        raise CheckFailed(f"wine processes left behind: {left}")
+    check_nothing_left(options.wine_prefix)
 
 
 def main():
@@ -287,20 +284,8 @@ def main():
     parser.add_argument("--wine-prefix", required=True, help="a wine prefix of this test's own")
     options = parser.parse_args()
     options.wine_prefix = os.path.abspath(options.wine_prefix)
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory() as work:
-        try:
-            run(options, work)
-        except (CheckFailed, subprocess.TimeoutExpired) as failure:
-            print(f"FAILED: {failure}", file=sys.stderr)
-            for name in ("wine.out", "helpers.err"):
-                path = os.path.join(work, name)
-                if os.path.exists(path) and os.path.getsize(path):
-                    with open(path, errors="replace") as output:
-                        print(f"--- {name}:\n{output.read()[-4000:]}", file=sys.stderr)
-            return 1
-    print(f"every lot sent and the program closed, in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_check(run, options, ("wine.out", "helpers.err"),
+                     "every lot sent and the program closed")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@ display, the wine environment of a prefix of the check's own, and waiting."""
 
 import os
 import subprocess
+import sys
+import tempfile
 import time
 
 
@@ -75,3 +77,29 @@ def processes_in_prefix(prefix):
         except OSError:
             pass  # ended meanwhile
     return found
+
+
+def check_nothing_left(prefix):
+    left = processes_in_prefix(prefix)
+    if left:
+        raise CheckFailed(f"wine processes left behind: {left}")
+
+
+def run_check(check, options, outputs, succeeded):
+    """Runs check(options, work) in a temporary folder. A failure is printed
+    with the end of each output file the check wrote there. Returns the exit
+    status."""
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            check(options, work)
+        except (CheckFailed, subprocess.TimeoutExpired) as failure:
+            print(f"FAILED: {failure}", file=sys.stderr)
+            for name in outputs:
+                path = os.path.join(work, name)
+                if os.path.exists(path) and os.path.getsize(path):
+                    with open(path, errors="replace") as output:
+                        print(f"--- {name}:\n{output.read()[-4000:]}", file=sys.stderr)
+            return 1
+    print(f"{succeeded}, in {time.monotonic() - started:.1f} s")
+    return 0

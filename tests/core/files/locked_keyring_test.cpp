@@ -1,7 +1,6 @@
 // Runs under with_keyring.sh locked: gnome-keyring with its login keyring
 // locked, whose unlock prompt shows on a display of the test's own, where
 // the test answers it as a user would, or leaves it.
-#include "app_state.h"
 #include "core_application.h"
 #include "exception.h"
 #include "files/ini_file.h"
@@ -11,11 +10,9 @@
 #include "keyring_prompt.h"
 #include "oauth/token_store.h"
 #include "platform/keyring_call.h"
-#include "quiet_settings_load.h"
-#include "temp_dir.h"
+#include "stored_settings.h"
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,28 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Prompt = test::KeyringPrompt;
 
-class LockedKeyringTest : public ::testing::Test {
+class LockedKeyringTest : public ::testing::Test, protected test::StoredSettings {
 protected:
     void SetUp() override { test::useCoreApplication(); }
-
-    std::string iniFile() const { return state.files.settingsFile(); }
-    std::string file() const { return test::readFile(iniFile()); }
-
-    void storeWithPassword(const std::string& password) {
-        state.settings.smtpInloggen = true;
-        state.settings.smtpGebruikersNaam = "sint";
-        state.settings.smtpWachtwoord = password;
-        storeSmtpSettings(state);
-    }
-
-    std::unique_ptr<AppState> loadedAgain() {
-        auto fresh = std::make_unique<AppState>(AppFiles(dir.file("briefels")));
-        test::loadSettingsQuietly(*fresh);
-        return fresh;
-    }
-
-    test::TempDir dir;
-    AppState state{AppFiles(dir.file("briefels"))};
 };
 
 TEST_F(LockedKeyringTest, ACancelledUnlockKeepsThePasswordScrambledInTheFile) {
@@ -57,8 +35,7 @@ TEST_F(LockedKeyringTest, ACancelledUnlockKeepsThePasswordScrambledInTheFile) {
         storeWithPassword("geheim");
     }
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
-    EXPECT_NE(file().find("\nWachtwoord=" + scramblePassword("geheim") + "\n"),
-              std::string::npos);
+    EXPECT_TRUE(passwordInFile("geheim"));
     ASSERT_TRUE(note.kept());
     EXPECT_EQ(keptInFileText(*note.kept()),
               "Het wachtwoord staat versluierd in het .ini-bestand: de sleutelbos van het "
@@ -76,7 +53,7 @@ TEST_F(LockedKeyringTest, UnlockedAtThePromptTheKeyringKeepsThePassword) {
         storeWithPassword("geheim");
     }
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
-    EXPECT_NE(file().find("\nWachtwoord=\n"), std::string::npos);
+    EXPECT_NE(iniText().find("\nWachtwoord=\n"), std::string::npos);
 
     // Locked again, as a screen lock does: a read puts the prompt up again.
     // Cancelled, it gives nothing, and the run that needs it says so first.
@@ -109,8 +86,7 @@ TEST_F(LockedKeyringTest, APromptLeftUnansweredEndsTheWaitAtTheLimit) {
     EXPECT_GE(waited, keyringTimeLimit);
     EXPECT_LT(waited, keyringTimeLimit + std::chrono::seconds(5));
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
-    EXPECT_NE(file().find("\nWachtwoord=" + scramblePassword("geheim") + "\n"),
-              std::string::npos);
+    EXPECT_TRUE(passwordInFile("geheim"));
     ASSERT_TRUE(note.kept());
     EXPECT_EQ(keptInFileText(*note.kept()),
               "Het wachtwoord staat versluierd in het .ini-bestand: de sleutelbos van het "
@@ -120,7 +96,7 @@ TEST_F(LockedKeyringTest, APromptLeftUnansweredEndsTheWaitAtTheLimit) {
     const Clock::time_point next = Clock::now();
     SettingsTokenStore(iniFile()).store("vernieuwing");
     EXPECT_LT(Clock::now() - next, std::chrono::seconds(2));
-    EXPECT_NE(file().find("\nInlogToken=" + scramblePassword("vernieuwing") + "\n"),
+    EXPECT_NE(iniText().find("\nInlogToken=" + scramblePassword("vernieuwing") + "\n"),
               std::string::npos);
 
     // Once the prompt is answered that call ends, and the keyring is asked again.
@@ -135,7 +111,7 @@ TEST_F(LockedKeyringTest, APromptLeftUnansweredEndsTheWaitAtTheLimit) {
         storeWithPassword("nieuw");
     }
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
-    EXPECT_NE(file().find("\nWachtwoord=\n"), std::string::npos);
+    EXPECT_NE(iniText().find("\nWachtwoord=\n"), std::string::npos);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Runs with the system's keyring: on Linux under with_keyring.sh, a real
 // Secret Service (gnome-keyring) on a D-Bus session of the test's own; on
 // Windows the Credential Manager.
-#include "app_state.h"
 #include "core_application.h"
 #include "exception.h"
 #include "files/ini_file.h"
@@ -14,7 +13,7 @@
 #include "recording_view.h"
 #include "ring_draw.h"
 #include "smtp_test_server.h"
-#include "temp_dir.h"
+#include "stored_settings.h"
 
 #include <memory>
 
@@ -23,7 +22,7 @@
 namespace briefels {
 namespace {
 
-class SecretStoreTest : public ::testing::Test {
+class SecretStoreTest : public ::testing::Test, protected test::StoredSettings {
 protected:
     void SetUp() override { test::useCoreApplication(); }
 
@@ -36,25 +35,6 @@ protected:
             }
         }
     }
-
-    std::string iniFile() const { return state.files.settingsFile(); }
-
-    void storeWithPassword(const std::string& password) {
-        state.settings.smtpInloggen = true;
-        state.settings.smtpGebruikersNaam = "sint";
-        state.settings.smtpWachtwoord = password;
-        storeSmtpSettings(state);
-    }
-
-    // The program started again on the same files.
-    std::unique_ptr<AppState> loadedAgain() {
-        auto fresh = std::make_unique<AppState>(AppFiles(dir.file("briefels")));
-        test::loadSettingsQuietly(*fresh);
-        return fresh;
-    }
-
-    test::TempDir dir;
-    AppState state{AppFiles(dir.file("briefels"))};
 };
 
 TEST_F(SecretStoreTest, ThePasswordGoesToTheKeyringAndIsReadWhenALogInNeedsIt) {
@@ -62,7 +42,7 @@ TEST_F(SecretStoreTest, ThePasswordGoesToTheKeyringAndIsReadWhenALogInNeedsIt) {
     for (const std::string& password : {std::string("geheim"), std::string("zoë\x17\n=;[x]")}) {
         storeWithPassword(password);
         EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
-        EXPECT_NE(test::readFile(iniFile()).find("Wachtwoord=\n"), std::string::npos);
+        EXPECT_NE(iniText().find("Wachtwoord=\n"), std::string::npos);
 
         const auto loaded = loadedAgain();
         EXPECT_EQ(loaded->settings.smtpWachtwoord, ""); // not with the settings
@@ -127,7 +107,7 @@ TEST_F(SecretStoreTest, AnOlderFilesPasswordMovesToTheKeyringOnTheNextStore) {
 
     storeSmtpSettings(state); // what OK does, nothing changed in the dialog
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::Keyring);
-    EXPECT_EQ(test::readFile(iniFile()).find(scramblePassword("oud geheim")), std::string::npos);
+    EXPECT_EQ(iniText().find(scramblePassword("oud geheim")), std::string::npos);
     const auto loaded = loadedAgain();
     readStoredPassword(*loaded);
     EXPECT_EQ(loaded->settings.smtpWachtwoord, "oud geheim");
@@ -197,7 +177,7 @@ TEST_F(SecretStoreTest, ASignInsRefreshTokenGoesToTheKeyringUntilTheAccountChang
 
     keepSignIn(state, "", std::move(fresh));
 
-    const std::string file = test::readFile(iniFile());
+    const std::string file = iniText();
     EXPECT_NE(file.find("\nInloggenViaProvider=1\nProvider=test\n"), std::string::npos);
     EXPECT_NE(file.find("\nInlogToken=\n"), std::string::npos);
     EXPECT_EQ(file.find("vernieuwing"), std::string::npos);

@@ -13,7 +13,7 @@
 #include "quiet_settings_load.h"
 #include "recording_view.h"
 #include "ring_draw.h"
-#include "temp_dir.h"
+#include "stored_settings.h"
 
 #include <chrono>
 
@@ -32,14 +32,9 @@ const std::string keyringSettings = "[Smtp]\nServernaam=127.0.0.1\nPoort=25\n"
                                     "Naam1=Piet\nEmail1=piet@example.org\n"
                                     "Naam2=Zoë\nEmail2=zoe@example.org\n";
 
-class SilentKeyringTest : public ::testing::Test {
+class SilentKeyringTest : public ::testing::Test, protected test::StoredSettings {
 protected:
     void SetUp() override { test::useCoreApplication(); }
-
-    std::string iniFile() const { return state.files.settingsFile(); }
-
-    test::TempDir dir;
-    AppState state{AppFiles(dir.file("briefels"))};
 };
 
 // Once two D-Bus time-outs of 25 s: the participants waited for the keyring.
@@ -60,14 +55,13 @@ TEST_F(SilentKeyringTest, LoadingTheSettingsDoesNotAskTheKeyring) {
 
 TEST_F(SilentKeyringTest, AKeepEndsAtTheLimitAndTheFileHoldsTheSecret) {
     const KeptInFileNote note;
-    state.settings.smtpInloggen = true;
-    state.settings.smtpWachtwoord = "geheim";
     const Clock::time_point start = Clock::now();
-    storeSmtpSettings(state);
+    storeWithPassword("geheim");
     const Clock::duration waited = Clock::now() - start;
     EXPECT_GE(waited, keyringTimeLimit);
     EXPECT_LT(waited, keyringTimeLimit + std::chrono::seconds(5));
     EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
+    EXPECT_TRUE(passwordInFile("geheim"));
     ASSERT_TRUE(note.kept());
     EXPECT_EQ(note.kept()->why, KeyringStatus::noAnswer);
 
@@ -76,11 +70,10 @@ TEST_F(SilentKeyringTest, AKeepEndsAtTheLimitAndTheFileHoldsTheSecret) {
     const Clock::time_point next = Clock::now();
     SettingsTokenStore(iniFile()).store("vernieuwing");
     EXPECT_EQ(SettingsTokenStore(iniFile()).load().text(), "vernieuwing");
-    AppState loaded{AppFiles(dir.file("briefels"))};
-    test::loadSettingsQuietly(loaded);
-    readStoredPassword(loaded);
+    const auto loaded = loadedAgain();
+    readStoredPassword(*loaded);
     EXPECT_LT(Clock::now() - next, std::chrono::seconds(2));
-    EXPECT_EQ(loaded.settings.smtpWachtwoord, "geheim");
+    EXPECT_EQ(loaded->settings.smtpWachtwoord, "geheim");
 }
 
 // Nothing of the run has begun: the button stays, the lots can go later.
