@@ -19,6 +19,9 @@ public:
     void storeWithPassword(const std::string& password);
     // The settings file holds it scrambled, as without a keyring.
     bool passwordInFile(const std::string& password) const;
+    // storeWithPassword with a keyring that gives no answer: the wait ends at
+    // its limit, the password goes into the file and the note says why.
+    void expectStoreEndsAtTheLimit(const std::string& password);
     std::unique_ptr<AppState> loadedAgain() const;
 
     TempDir dir;

@@ -79,18 +79,7 @@ TEST_F(LockedKeyringTest, UnlockedAtThePromptTheKeyringKeepsThePassword) {
 // The prompt holds the keyboard and the pointer: only the program's own limit
 // ends the wait. The keyring is not asked again while that call is out.
 TEST_F(LockedKeyringTest, APromptLeftUnansweredEndsTheWaitAtTheLimit) {
-    const KeptInFileNote note;
-    const Clock::time_point start = Clock::now();
-    storeWithPassword("geheim");
-    const Clock::duration waited = Clock::now() - start;
-    EXPECT_GE(waited, keyringTimeLimit);
-    EXPECT_LT(waited, keyringTimeLimit + std::chrono::seconds(5));
-    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
-    EXPECT_TRUE(passwordInFile("geheim"));
-    ASSERT_TRUE(note.kept());
-    EXPECT_EQ(keptInFileText(*note.kept()),
-              "Het wachtwoord staat versluierd in het .ini-bestand: de sleutelbos van het "
-              "systeem antwoordt niet.");
+    expectStoreEndsAtTheLimit("geheim");
     EXPECT_TRUE(Prompt::shown());
 
     const Clock::time_point next = Clock::now();

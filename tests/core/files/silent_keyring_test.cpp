@@ -54,16 +54,7 @@ TEST_F(SilentKeyringTest, LoadingTheSettingsDoesNotAskTheKeyring) {
 }
 
 TEST_F(SilentKeyringTest, AKeepEndsAtTheLimitAndTheFileHoldsTheSecret) {
-    const KeptInFileNote note;
-    const Clock::time_point start = Clock::now();
-    storeWithPassword("geheim");
-    const Clock::duration waited = Clock::now() - start;
-    EXPECT_GE(waited, keyringTimeLimit);
-    EXPECT_LT(waited, keyringTimeLimit + std::chrono::seconds(5));
-    EXPECT_EQ(state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
-    EXPECT_TRUE(passwordInFile("geheim"));
-    ASSERT_TRUE(note.kept());
-    EXPECT_EQ(note.kept()->why, KeyringStatus::noAnswer);
+    expectStoreEndsAtTheLimit("geheim");
 
     // The token right after does not wait behind the call still out; the
     // file's values are read without the keyring.
