@@ -111,8 +111,8 @@ private:
     MailMessage Bericht;
     LookupServices lookupServices_;
     OAuthSignIn::OpenBrowser openBrowser_;
-    std::unique_ptr<OAuthSignIn> signIn_;     // while the browser step runs
-    std::unique_ptr<OAuthLogIn> freshSignIn_; // made in this dialog, stored on OK
+    std::unique_ptr<OAuthSignIn> signIn_;              // while the browser step runs
+    std::unique_ptr<OAuthLogIn> freshSignIn_;          // made in this dialog, stored on OK
     std::optional<KeyringGiveUpButton> keyringGiveUp_; // Annuleren
 };
 

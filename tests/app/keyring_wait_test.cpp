@@ -38,7 +38,6 @@ const std::string storedSmtp = "[Smtp]\nServernaam=smtp.example.org\nPoort=587\n
 // The password in the keyring, which the file therefore leaves empty.
 const std::string keyringLogIn = storedSmtp + "Inloggen=1\nGebruikersNaam=sint\nWachtwoord=\n";
 
-
 class KeyringWaitTest : public ::testing::Test {
 protected:
     KeyringWaitTest() : previousWait_(setKeyringWait(waitForKeyring)) {}
@@ -105,8 +104,7 @@ const Entry notReadEntry{MessageKind::Error, "Er is niet op de sleutelbos van he
 void KeyringWaitTest::okAndGiveUp(const std::function<void(QWidget& dialog)>& giveUp) {
     start(storedSmtp);
     withDialog([&](QWidget& dialog) {
-        QTest::mouseClick(&child<QCheckBox>(dialog, "Inloggen"), Qt::LeftButton, {},
-                          QPoint(6, 12));
+        QTest::mouseClick(&child<QCheckBox>(dialog, "Inloggen"), Qt::LeftButton, {}, QPoint(6, 12));
         QTest::keyClicks(&child<QLineEdit>(dialog, "Gebruiker"), QStringLiteral("sint"));
         QTest::keyClicks(&child<QLineEdit>(dialog, "Wachtwoord"), QStringLiteral("geheim"));
         clickAndGiveUp(child<QPushButton>(dialog, "btnOk"), dialog, [&] { giveUp(dialog); });
@@ -116,8 +114,8 @@ void KeyringWaitTest::okAndGiveUp(const std::function<void(QWidget& dialog)>& gi
     EXPECT_TRUE(busy);
     EXPECT_LT(waited, keyringTimeLimit);
     EXPECT_EQ(program->messages.entries(), std::vector<Entry>{givenUpEntry});
-    EXPECT_NE(settingsFile().find("\nGebruikersNaam=sint\nWachtwoord=" +
-                                  scramblePassword("geheim") + "\n"),
+    EXPECT_NE(settingsFile().find(
+                  "\nGebruikersNaam=sint\nWachtwoord=" + scramblePassword("geheim") + "\n"),
               std::string::npos);
     EXPECT_EQ(program->state.settings.wachtwoordPlek, SecretPlace::SettingsFile);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -182,8 +180,9 @@ TEST_F(KeyringWaitTest, TestWithTheStoredPasswordSaysWhyTheKeyringGaveNone) {
 // The run's stop button gives the wait up as Escape does; the run has not
 // begun, so the lots can go once the keyring answers.
 TEST_F(KeyringWaitTest, TheStopButtonGivesUpAWaitBeforeTheRun) {
-    start(keyringLogIn + "[Deelnemers]\nAantal=3\nNaam0=Jan\nEmail0=jan@example.org\n"
-                         "Naam1=Piet\nEmail1=piet@example.org\nNaam2=Zoë\nEmail2=zoe@example.org\n");
+    start(keyringLogIn +
+          "[Deelnemers]\nAantal=3\nNaam0=Jan\nEmail0=jan@example.org\n"
+          "Naam1=Piet\nEmail1=piet@example.org\nNaam2=Zoë\nEmail2=zoe@example.org\n");
     test::writeFile(program->state.files.templateFile(), "Beste {naam}, jij trekt {briefel}.");
     QTest::mouseClick(&program->button("btnTrek"), Qt::LeftButton);
     QPushButton& stuur = program->button("btnStuur");

@@ -47,7 +47,6 @@ std::string storedLogin(const std::string& user, const std::string& secret) {
            "\nWachtwoord=" + scramblePassword(secret) + "\n";
 }
 
-
 // The dialog's controls, worked as a user works them.
 struct Form {
     explicit Form(QWidget& shown)

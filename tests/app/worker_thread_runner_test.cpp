@@ -292,7 +292,7 @@ TEST_F(WorkerThreadRunnerTest, InputDuringARunActsNeitherDuringNorAfterIt) {
     program.dialogs.expect([](QWidget& dialog) { dialog.close(); }); // the resend window
     duringCall = [&] {
         if (server) {
-            test::queueClick(trek);                         // off now, on once the run is over
+            test::queueClick(trek);                   // off now, on once the run is over
             queueKey(Qt::Key_D, Qt::ControlModifier); // the participants editor
             server.reset();                           // the run may go on
         }
@@ -481,7 +481,8 @@ TEST_F(WorkerThreadRunnerTest, ClosingTheWindowDuringARunAsksWhetherToStopAndQui
         bool quits;
     };
     const Case cases[] = {
-        {"Nee", [](QWidget& box) { test::queueClick(*box.findChild<QPushButton*>("btnNee")); }, false},
+        {"Nee", [](QWidget& box) { test::queueClick(*box.findChild<QPushButton*>("btnNee")); },
+         false},
         {"Escape", [](QWidget& box) { test::queueKey(box, Qt::Key_Escape); }, false},
         {"Ja", [](QWidget& box) { test::queueClick(*box.findChild<QPushButton*>("btnJa")); }, true},
     };

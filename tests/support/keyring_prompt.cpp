@@ -14,9 +14,10 @@ const QString findPrompt =
     QStringLiteral("xdotool search --onlyvisible --class gcr-prompter >/dev/null");
 
 QString script(KeyringPrompt::Answer answer) {
-    const QString keys = answer == KeyringPrompt::Answer::cancel
-                             ? QStringLiteral("xdotool key Escape")
-                             : QStringLiteral("xdotool type --delay 10 briefels; xdotool key Return");
+    const QString keys =
+        answer == KeyringPrompt::Answer::cancel
+            ? QStringLiteral("xdotool key Escape")
+            : QStringLiteral("xdotool type --delay 10 briefels; xdotool key Return");
     // Once it shows, with a moment for its grab; again while it stays.
     return QStringLiteral("for wait in $(seq 150); do %1 && break; sleep 0.1; done; sleep 0.3; "
                           "while %1; do %2; sleep 0.5; done")

@@ -16,10 +16,10 @@ void queueClick(QWidget& widget) {
     QWindow* window = widget.window()->windowHandle();
     const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
     const QPointF global = widget.mapToGlobal(widget.rect().center());
-    QWindowSystemInterface::handleMouseEvent<Delivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Delivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::LeftButton,
+                                                       Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::NoButton,
+                                                       Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void queueKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers) {

@@ -18,8 +18,7 @@ void StoredSettings::storeWithPassword(const std::string& password) {
 }
 
 bool StoredSettings::passwordInFile(const std::string& password) const {
-    return iniText().find("\nWachtwoord=" + scramblePassword(password) + "\n") !=
-           std::string::npos;
+    return iniText().find("\nWachtwoord=" + scramblePassword(password) + "\n") != std::string::npos;
 }
 
 void StoredSettings::expectStoreEndsAtTheLimit(const std::string& password) {

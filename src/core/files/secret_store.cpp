@@ -57,7 +57,8 @@ StoredSecret SecretStore::read(const INIFILE& ini, const std::string& name) cons
 SecretPlace SecretStore::keep(INIFILE& ini, const std::string& name,
                               std::string_view secret) const {
     const std::string key = keyringKey(name);
-    const KeyringStatus status = secret.empty() ? removeFromKeyring(key) : writeToKeyring(key, secret);
+    const KeyringStatus status =
+        secret.empty() ? removeFromKeyring(key) : writeToKeyring(key, secret);
     if (status == KeyringStatus::done) {
         ini.WriteString(section, name, "");
         return SecretPlace::Keyring;

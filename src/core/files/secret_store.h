@@ -21,8 +21,8 @@ enum class SecretPlace {
 };
 
 struct StoredSecret {
-    std::string secret; // empty when there is none
-    SecretPlace place;  // where it is, or where keep would put it now
+    std::string secret;                          // empty when there is none
+    SecretPlace place;                           // where it is, or where keep would put it now
     KeyringStatus keyring = KeyringStatus::done; // how the keyring answered, if asked
 };
 

@@ -3,9 +3,8 @@
 namespace briefels {
 
 std::string passwordPlaceText(SecretPlace place) {
-    return place == SecretPlace::Keyring
-               ? "Het wachtwoord staat in de sleutelbos van het systeem."
-               : "Het wachtwoord staat versluierd in het .ini-bestand.";
+    return place == SecretPlace::Keyring ? "Het wachtwoord staat in de sleutelbos van het systeem."
+                                         : "Het wachtwoord staat versluierd in het .ini-bestand.";
 }
 
 std::string keyringWaitText() {

@@ -36,7 +36,6 @@ struct KeyringRequest {
 // Starts the call from the keyring's own thread, which runs an event loop
 // (platform/keyring_call.cpp). The answer comes on that thread, once, when
 // the call ends; a keyring that never answers never calls it.
-void startKeyringCall(const KeyringRequest& request,
-                      std::function<void(KeyringReply)> answer);
+void startKeyringCall(const KeyringRequest& request, std::function<void(KeyringReply)> answer);
 
 } // namespace briefels

@@ -63,7 +63,9 @@ SystemKeyring& systemKeyring() {
 }
 
 KeyringWait& currentWait() {
-    static KeyringWait wait = [](QEventLoop& loop) { loop.exec(QEventLoop::ExcludeUserInputEvents); };
+    static KeyringWait wait = [](QEventLoop& loop) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
     return wait;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincred.h>
 
 namespace briefels {
@@ -17,11 +18,10 @@ constexpr std::size_t partSize = 5 * 512;
 
 std::wstring targetName(const std::string& key, std::size_t part) {
     const std::string name = "Briefels/" + key;
-    std::wstring wide(std::size_t(::MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()),
-                                                        nullptr, 0)),
-                      L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), wide.data(),
-                          int(wide.size()));
+    std::wstring wide(
+        std::size_t(::MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0)),
+        L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), wide.data(), int(wide.size()));
     if (part > 1) {
         wide += L"|" + std::to_wstring(part);
     }
@@ -95,8 +95,7 @@ bool write(const std::string& key, std::string_view secret) {
             return false;
         }
     }
-    return removeParts(key, parts + 1) &&
-           writePart(targetName(key, 1), secret.substr(0, partSize));
+    return removeParts(key, parts + 1) && writePart(targetName(key, 1), secret.substr(0, partSize));
 }
 
 } // namespace
@@ -109,8 +108,8 @@ void startKeyringCall(const KeyringRequest& request, std::function<void(KeyringR
         reply = read(request.key);
         break;
     case KeyringRequest::Kind::write:
-        reply.status = write(request.key, request.secret.text()) ? KeyringStatus::done
-                                                                  : KeyringStatus::none;
+        reply.status =
+            write(request.key, request.secret.text()) ? KeyringStatus::done : KeyringStatus::none;
         break;
     case KeyringRequest::Kind::remove:
         reply.status = removeParts(request.key, 1) ? KeyringStatus::done : KeyringStatus::none;

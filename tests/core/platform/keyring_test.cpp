@@ -10,6 +10,7 @@
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincred.h>
 #endif
 
@@ -49,9 +50,9 @@ protected:
 
 TEST_F(KeyringTest, ASecretOfAnyLengthComesBackAsItWent) {
     // One Windows credential holds 2,560 bytes; a refresh token can be longer.
-    const std::vector<std::string> secrets = {
-        "geheim", std::string("zoë\x17\n=;[x]\0z", 14), bytesOfLength(2560), bytesOfLength(2561),
-        bytesOfLength(6 * 1024)};
+    const std::vector<std::string> secrets = {"geheim", std::string("zoë\x17\n=;[x]\0z", 14),
+                                              bytesOfLength(2560), bytesOfLength(2561),
+                                              bytesOfLength(6 * 1024)};
     for (const std::string& secret : secrets) {
         SCOPED_TRACE(secret.size());
         const std::string name = key("lengte");
