@@ -17,7 +17,7 @@ inline constexpr std::string_view signInSecret = "InlogToken";   // a provider's
 // Where a secret is kept.
 enum class SecretPlace {
     Keyring,      // the system's keyring (Secret Service, Credential Manager, Keychain)
-    SettingsFile, // scrambled in the settings file: there is no keyring to be had
+    SettingsFile, // scrambled in the settings file: no keyring took it
 };
 
 struct StoredSecret {
