@@ -1,13 +1,13 @@
-#include "app_state.h"
 #include "application.h"
 #include "error_report.h"
+#include "files/app_files.h"
 #include "mail/blocking_call.h"
 #include "mail/smtp_library.h"
 #include "message_boxes.h"
 #include "platform/core_dumps.h"
 #include "platform/keyring_call.h"
-#include "program.h"
 #include "program_icon.h"
+#include "program_run.h"
 #include "termination_signal.h"
 #include "worker_thread_runner.h"
 
@@ -25,15 +25,12 @@ int main(int argc, char** argv) {
     setBlockingRunner(runOnWorkerThread); // the window paints while mail is on its way
     setKeyringWait(waitForKeyring);       // and while the keyring is asked, which may be given up
 
-    runGuarded([&app] {
+    int exitCode = 1; // an error at the start is no normal end
+    runGuarded([&] {
         const SmtpLibrary smtpLibrary; // once, before any other thread exists
-        AppState state(AppFiles::forExecutable(
+        exitCode = runProgram(AppFiles::forExecutable(
             QCoreApplication::applicationFilePath().toStdString(),
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
-        state.files.prepareFolder();
-        Program program(state);
-        program.mainWindow().show();
-        app.exec();
     });
-    return 0;
+    return exitCode;
 }

@@ -129,7 +129,9 @@ def run(options, work):
         check_folder(program_folder, ["briefels.txt"])
         if read(os.path.join(program_folder, "briefels.txt")) != BESIDE_THE_PROGRAM:
             raise CheckFailed("uninstalling changed the briefels.txt beside the program")
-        check_folder(data_folder, ["briefels.txt"])
+        # The first start was ended by killing wine: its lock stays, as a crash
+        # leaves it, for the next start to take over.
+        check_folder(data_folder, ["briefels.lock", "briefels.txt"])
         if read(os.path.join(data_folder, "briefels.txt")) != OWN_TEMPLATE:
             raise CheckFailed("uninstalling changed the organiser's template")
     check_nothing_left(options.wine_prefix)

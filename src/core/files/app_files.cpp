@@ -45,6 +45,10 @@ std::string AppFiles::logFile() const {
     return ChangeFileExt(namedFile_, ".log");
 }
 
+std::string AppFiles::lockFile() const {
+    return ChangeFileExt(namedFile_, ".lock");
+}
+
 void AppFiles::prepareFolder() const {
     if (!installed()) {
         return;

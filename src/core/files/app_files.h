@@ -26,6 +26,7 @@ public:
     std::string settingsFile() const; // ".ini": settings and participants
     std::string templateFile() const; // ".txt": the lot message, written by the organiser
     std::string logFile() const;      // ".log": one line per message sent or pair drawn
+    std::string lockFile() const;     // ".lock": held by the one copy that has the folder open
 
     // An installed copy creates its folder owner-only (the settings hold the
     // password), or makes an existing one of the user's own so, and starts

@@ -15,7 +15,8 @@ namespace briefels {
 bool replaceFileAtomically(const std::string& fileName, std::string_view content);
 
 // Removes the temporary files that replaceFileAtomically left beside the file
-// when the program was killed in the middle of it.
+// when the program was killed in the middle of it. Only for the one copy that
+// holds the folder: another copy's store under way has one there too.
 void removeLeftoverTemporaryFiles(const std::string& fileName);
 
 } // namespace briefels

@@ -77,7 +77,6 @@ INIFILE::INIFILE(const std::string& fileName) {
     if (fileName.empty()) {
         fail("Ontbrekende naam voor INI-file", "Ontbrekende naam voor INI-file");
     }
-    removeLeftoverTemporaryFiles(fileName);
     // A missing file reads as empty; one that cannot be read gives defaults too.
     const FileDescriptor file = openRegularFileForReading(fileName);
     std::string content;

@@ -371,35 +371,6 @@ TEST_F(IniFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
 }
 #endif
 
-TEST_F(IniFileTest, OnlyOurOwnLeftoverTemporaryFilesAreRemoved) {
-    const std::vector<std::string> ours = {"briefels.ini.tmp.Ab3xYz", "briefels.ini.tmp.000000"};
-    const std::vector<std::string> others = {"briefels.ini.tmp.Ab3xY",  "briefels.ini.tmp.Ab3xYz1",
-                                             "briefels.ini.backup",     "andere.ini.tmp.Ab3xYz",
-                                             "briefels.ini.tmp.Ab-xYz", "briefels.ini"};
-    for (const std::string& file : ours) {
-        test::writeFile(dir.file(file), "[Smtp]\nWachtwoord=geheim\n");
-    }
-    for (const std::string& file : others) {
-        test::writeFile(dir.file(file), "");
-    }
-    fs::create_directory(dir.file("briefels.ini.tmp.map123")); // not a file of ours
-#ifndef _WIN32
-    fs::create_symlink("briefels.ini.backup", dir.file("briefels.ini.tmp.link12"));
-#endif
-
-    const INIFILE ini(name); // a load is enough
-    for (const std::string& file : ours) {
-        EXPECT_FALSE(fs::exists(dir.file(file))) << file;
-    }
-    for (const std::string& file : others) {
-        EXPECT_TRUE(fs::exists(dir.file(file))) << file;
-    }
-    EXPECT_TRUE(fs::is_directory(dir.file("briefels.ini.tmp.map123")));
-#ifndef _WIN32
-    EXPECT_TRUE(fs::is_symlink(dir.file("briefels.ini.tmp.link12")));
-#endif
-}
-
 TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {
     test::writeFile(name, "Naam0=los\n[Deelnemers]\nAantal=2\n; opmerking\nNaam7=B\n naam1 = C\n"
                           "Naam01=x\nNaam+2=x\nNaam=x\nNaam1=D\nEmail3=a\n[Smtp]\nNaam2=x\n"

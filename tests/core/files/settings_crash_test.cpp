@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "files/folder_lock.h"
 #include "files/settings.h"
 #include "message_recorder.h"
 #include "platform/utf8_path.h"
@@ -206,8 +207,12 @@ TEST(SettingsCrashTest, AStoreKilledAtAnyMomentLeavesTheWholeOldOrTheWholeNewLis
         }
         leftovers += filesIn() > 1;
 
-        AppState loaded = stateIn(dir.path()); // the next start
-        test::loadSettingsQuietly(loaded);
+        AppState loaded = stateIn(dir.path()); // the next start: the folder taken, then loaded
+        {
+            FolderLock lock(loaded.files);
+            ASSERT_EQ(lock.take(), FolderLock::State::ours);
+            test::loadSettingsQuietly(loaded);
+        }
         const Names names = namesOf(loaded.deelnemerLijst);
         olds += names == namesOf(oldList);
         news += names == namesOf(newList);
