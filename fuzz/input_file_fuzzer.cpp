@@ -4,7 +4,7 @@
 // dropped, at most 256 bytes a line, cut between characters, a line of
 // exactly 256 takes its own line end); every line is whole UTF-8 without a
 // line feed, none is longer than 256, and all together never hold more bytes
-// than the decoded text.
+// than the decoded text. Bytes that are no text are refused at the first line.
 #include "files/input_file.h"
 #include "fuzz_check.h"
 #include "import/text_encoding.h"
@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -88,7 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = memfd_create("sjabloon", MFD_CLOEXEC);
     FUZZ_CHECK(fd >= 0);
     FUZZ_CHECK(write(fd, data, size) == static_cast<ssize_t>(size));
-    const std::string text = briefels::decodeTextFile({reinterpret_cast<const char*>(data), size});
+    const std::optional<std::string> decoded =
+        briefels::decodeIfText(std::string(reinterpret_cast<const char*>(data), size));
+    if (!decoded) {
+        bool refused = false;
+        try {
+            IFILE reader("/proc/self/fd/" + std::to_string(fd));
+            reader.ReadLine();
+        } catch (const briefels::InputFileError&) {
+            refused = true;
+        }
+        close(fd);
+        FUZZ_CHECK(refused);
+        return 0;
+    }
+    const std::string& text = *decoded;
     std::vector<std::string> lines;
     {
         IFILE reader("/proc/self/fd/" + std::to_string(fd));

@@ -1,5 +1,6 @@
 #include "error_report.h"
 
+#include "exception.h"
 #include "user_message.h"
 
 namespace briefels {
@@ -12,7 +13,8 @@ std::string errorReportText(const std::string& text) {
 }
 
 void reportError(const std::exception& error) {
-    ShowError(errorReportText(error.what()));
+    const auto* ours = dynamic_cast<const Exception*>(&error);
+    ShowError(errorReportText(error.what()), ours != nullptr ? ours->wayOn() : std::string());
 }
 
 void reportUnknownError() {

@@ -9,7 +9,8 @@ namespace briefels {
 // character sorts after ".".
 std::string errorReportText(const std::string& text);
 
-// Shows the error box for an error that left an event handler.
+// Shows the error box for an error that left an event handler, with the
+// way on of one of the program's own below its text.
 void reportError(const std::exception& error);
 void reportUnknownError();
 

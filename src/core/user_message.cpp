@@ -38,8 +38,8 @@ void ShowMessage(const std::string& text, const std::string& details) {
     show(MessageKind::Message, text, details);
 }
 
-void ShowError(const std::string& text) {
-    show(MessageKind::Error, text, {});
+void ShowError(const std::string& text, const std::string& details) {
+    show(MessageKind::Error, text, details);
 }
 
 QuestionSink setQuestionSink(QuestionSink sink) {

@@ -21,7 +21,7 @@ MessageSink setMessageSink(MessageSink sink);
 
 // Shows the text and returns once the user has dismissed it.
 void ShowMessage(const std::string& text, const std::string& details = {});
-void ShowError(const std::string& text);
+void ShowError(const std::string& text, const std::string& details = {});
 
 // Where questions go: true for the answer `yes`. The answer `no` is the
 // default and Escape's. Without a sink every question gets `no`.

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <QLabel>
 #include <QMessageBox>
@@ -104,23 +108,6 @@ TEST_F(SendingRunWindowTest, TheRunsCountStaysUntilTheNextDrawOrEdit) {
     }
 }
 
-TEST_F(SendingRunWindowTest, AMissingTemplateLeavesBothButtonsOff) {
-    startWith("");
-    std::filesystem::remove(program.state.files.templateFile());
-    send();
-
-    const std::string box =
-        "Kan bestand " + program.state.files.templateFile() + " niet openen voor lezen";
-    EXPECT_EQ(
-        program.messages.entries(),
-        (std::vector<test::MessageRecorder::Entry>{
-            {MessageKind::Message, box}, {MessageKind::Error, "Kan invoerbestand niet lezen."}}));
-    EXPECT_FALSE(program.button("btnTrek").isEnabled());
-    EXPECT_FALSE(program.button("btnStuur").isEnabled());
-    EXPECT_EQ(server.connectionCount(), 0u);
-    EXPECT_TRUE(log().empty());
-}
-
 TEST_F(SendingRunWindowTest, AnUnknownPlaceholderIsAskedAboutBeforeAnythingGoesOut) {
     startWith("");
     test::writeFile(program.state.files.templateFile(), "Dag {naam}, jij trekt {brifel}.");
@@ -156,6 +143,142 @@ TEST_F(SendingRunWindowTest, TheDiagnosticModeLogsThePairsInstead) {
     EXPECT_TRUE(program.button("btnTrek").isEnabled());
     EXPECT_FALSE(program.button("btnStuur").isEnabled());
 }
+
+// A run ended by a file it cannot use: the template or the log as a user may
+// leave it. What the file's reader or writer shows first, and the error box
+// after it, are the Part's; then the way on, which must work.
+struct RunEndCase {
+    const char* name;
+    bool log; // else the template
+    std::function<void(const std::string& file)> spoil;
+    std::function<std::string(const std::string& file)> box;
+    std::size_t sentFirst = 0; // lots that went out before the end
+};
+
+void PrintTo(const RunEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string cannotOpen(const std::string& file) {
+    return "Kan bestand " + file + " niet openen voor lezen";
+}
+
+std::string cannotOpenLog(const std::string& file) {
+    return "Kan logbestand " + file + " niet openen";
+}
+
+// Text with zero bytes in it, as an image or a word processor's file has.
+std::string binaryBytes() {
+    std::string bytes;
+    for (int i = 0; i < 16 * 1024; ++i) {
+        bytes += char((i * 7919) % 256);
+    }
+    return bytes;
+}
+
+class RunEndTest : public SendingRunWindowTest,
+                   public ::testing::WithParamInterface<RunEndCase> {};
+
+TEST_P(RunEndTest, ListsEveryoneClearsTheStatusAndSaysHowToGoOn) {
+    const RunEndCase& c = GetParam();
+    startWith("");
+    const AppFiles& files = program.state.files;
+    const std::string file = c.log ? files.logFile() : files.templateFile();
+    c.spoil(file);
+    send();
+
+    const std::string error = c.log ? c.box(file) + "." : "Kan invoerbestand niet lezen.";
+    ASSERT_EQ(program.messages.entries(),
+              (std::vector<test::MessageRecorder::Entry>{{MessageKind::Message, c.box(file)},
+                                                         {MessageKind::Error, error}}));
+    const std::string drawAgain =
+        " en sluit daarna Instellingen > Deelnemers met OK; dan kan er opnieuw getrokken worden.";
+    EXPECT_EQ(program.messages.entries()[1].details,
+              c.log ? "Zorg dat het logbestand in de map " + files.folder() +
+                          " geschreven kan worden en dat er schijfruimte vrij is," + drawAgain
+                    : "Herstel het sjabloon (Bestand > Sjabloon bewerken)" + drawAgain);
+    EXPECT_EQ(program.rows(), abc);
+    EXPECT_TRUE(statusText().isEmpty());
+    EXPECT_FALSE(program.button("btnTrek").isEnabled());
+    EXPECT_FALSE(program.button("btnStuur").isEnabled());
+    EXPECT_EQ(server.waitForMessages(c.sentFirst).size(), c.sentFirst);
+
+    // The way on: the file mended, the participants dialog closed, a draw and a run.
+    std::filesystem::remove_all(file);
+    if (!c.log) {
+        test::writeFile(file, "Dag {naam}, jij trekt {briefel}.");
+    }
+    program.messages.clear();
+    program.dialogs.expectAndAccept();
+    program.trigger("deelnemers");
+    ASSERT_TRUE(program.button("btnTrek").isEnabled());
+    draw();
+    send();
+    const auto& received = server.waitForMessages(c.sentFirst + 3);
+    ASSERT_EQ(received.size(), c.sentFirst + 3);
+    EXPECT_EQ(received.back().bodyLines, Lines{"Dag C, jij trekt A."});
+    const Lines entries = log();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(Lines(entries.end() - 3, entries.end()),
+              (Lines{"GOED: Verzenden naar A <a@example.org>",
+                     "GOED: Verzenden naar B <b@example.org>",
+                     "GOED: Verzenden naar C <c@example.org>"}));
+    EXPECT_TRUE(program.messages.entries().empty());
+    EXPECT_TRUE(program.button("btnTrek").isEnabled());
+}
+
+const auto removed = [](const std::string& file) { std::filesystem::remove(file); };
+const auto aFolder = [](const std::string& file) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+};
+
+std::vector<RunEndCase> runEndCases() {
+    std::vector<RunEndCase> cases = {
+        {"TemplateMissing", false, removed, cannotOpen},
+        {"TemplateAFolder", false, aFolder, cannotOpen},
+        {"TemplateOfBinaryBytes", false,
+         [](const std::string& file) { test::writeFile(file, binaryBytes()); },
+         [](const std::string& file) { return "Bestand " + file + " is geen tekstbestand"; }},
+        {"TemplateOver1MB", false,
+         [](const std::string& file) {
+             test::writeFile(file, "{briefel}" + std::string(1024 * 1024, '.'));
+         },
+         [](const std::string& file) {
+             return "Bestand " + file + " is te groot voor een sjabloon (meer dan 1 MB)";
+         }},
+        {"LogAFolder", true, aFolder, cannotOpenLog},
+    };
+#ifndef _WIN32
+    // Linux alone: symbolic links, FIFOs and /dev/full.
+    const auto linkedTo = [](const char* target) {
+        return [target](const std::string& file) {
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(target, file);
+        };
+    };
+    const auto aPipe = [](const std::string& file) {
+        std::filesystem::remove(file);
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    };
+    cases.insert(cases.end(),
+                 {
+                     {"TemplateADanglingLink", false, linkedTo("nergens.txt"), cannotOpen},
+                     {"TemplateAPipe", false, aPipe, cannotOpen},
+                     {"TemplateDevZero", false, linkedTo("/dev/zero"), cannotOpen},
+                     {"LogAPipe", true, aPipe, cannotOpenLog},
+                     {"LogDevFull", true, linkedTo("/dev/full"), // opens, never writes
+                      [](const std::string& file) {
+                          return "Kan niet schrijven naar logbestand " + file;
+                      },
+                      1},
+                 });
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RunEndTest, ::testing::ValuesIn(runEndCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace briefels

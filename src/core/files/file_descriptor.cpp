@@ -52,8 +52,13 @@ bool readToEnd(int fd, std::string& content) {
 SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content) {
     content.clear();
     const FileDescriptor file = openRegularFileForReading(fileName);
+    return file.valid() ? readOpenFile(file.get(), maxSize, content) : SizedRead::NotOpened;
+}
+
+SizedRead readOpenFile(int fd, std::size_t maxSize, std::string& content) {
+    content.clear();
     std::uintmax_t size = 0;
-    if (!file.valid() || !regularFileSize(file.get(), size)) {
+    if (!regularFileSize(fd, size)) {
         return SizedRead::NotOpened;
     }
     if (size > maxSize) {
@@ -66,7 +71,7 @@ SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std:
         if (filled == content.size()) {
             content.resize(std::min(maxSize + 1, content.size() * 2));
         }
-        const long long n = readSome(file.get(), content.data() + filled, content.size() - filled);
+        const long long n = readSome(fd, content.data() + filled, content.size() - filled);
         if (n == 0) {
             break;
         }

@@ -39,6 +39,9 @@ enum class SizedRead { Read, NotOpened, TooLarge, ReadError };
 // size or content goes past maxSize is TooLarge, whatever its size claimed.
 SizedRead readRegularFile(const std::string& fileName, std::size_t maxSize, std::string& content);
 
+// The same for a regular file already open; NotOpened when it is no regular file.
+SizedRead readOpenFile(int fd, std::size_t maxSize, std::string& content);
+
 // All bytes or false, retrying short writes and interruptions.
 bool writeAll(int fd, std::string_view bytes);
 

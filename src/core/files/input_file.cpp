@@ -1,15 +1,28 @@
 #include "files/input_file.h"
 
 #include "import/text_encoding.h"
+#include "platform/file_io.h"
 #include "user_message.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace briefels {
 
 namespace {
 
+// What a caller of IFILE gets for any file it cannot take as a template.
+const std::string unreadable = "Kan invoerbestand niet lezen";
+
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
     ShowMessage(shown);
     throw Exception(error);
+}
+
+[[noreturn]] void refuse(const std::string& shown) {
+    ShowMessage(shown);
+    throw InputFileError(unreadable);
 }
 
 bool isContinuationByte(char c) {
@@ -22,6 +35,30 @@ std::string openFailure(const std::string& fileName) {
 
 std::string readFailure(const std::string& fileName) {
     return "Leesfout in bestand " + fileName;
+}
+
+std::string tooLarge(const std::string& fileName) {
+    return "Bestand " + fileName + " is te groot voor een sjabloon (meer dan 1 MB)";
+}
+
+// The whole text of the open template; throws without showing anything.
+std::string textOf(int fd, const std::string& fileName) {
+    std::string bytes;
+    switch (readOpenFile(fd, maxTemplateSize, bytes)) {
+    case SizedRead::Read:
+        break;
+    case SizedRead::NotOpened:
+        throw InputFileError(openFailure(fileName));
+    case SizedRead::TooLarge:
+        throw InputFileError(tooLarge(fileName));
+    case SizedRead::ReadError:
+        throw ReadError(readFailure(fileName));
+    }
+    std::optional<std::string> text = decodeIfText(std::move(bytes));
+    if (!text) {
+        throw InputFileError("Bestand " + fileName + " is geen tekstbestand");
+    }
+    return std::move(*text);
 }
 
 } // namespace
@@ -58,13 +95,9 @@ std::vector<std::string> templateLines(std::string_view text) {
 std::string readTemplateText(const std::string& fileName) {
     const FileDescriptor file = openRegularFileForReading(fileName);
     if (!file.valid()) {
-        throw Exception(openFailure(fileName));
+        throw InputFileError(openFailure(fileName));
     }
-    std::string bytes;
-    if (!readToEnd(file.get(), bytes)) {
-        throw ReadError(readFailure(fileName));
-    }
-    return decodeTextFile(bytes);
+    return textOf(file.get(), fileName);
 }
 
 IFILE::IFILE(const std::string& fileName) {
@@ -73,7 +106,12 @@ IFILE::IFILE(const std::string& fileName) {
     }
     file_ = openRegularFileForReading(fileName);
     if (!file_.valid()) {
-        fail(openFailure(fileName), "Kan invoerbestand niet lezen");
+        refuse(openFailure(fileName));
+    }
+    // At once, before anything of it is read.
+    std::uintmax_t size = 0;
+    if (regularFileSize(file_.get(), size) && size > maxTemplateSize) {
+        refuse(tooLarge(fileName));
     }
     fileName_ = fileName;
 }
@@ -85,13 +123,16 @@ std::string IFILE::ReadLine() {
     }
     if (!loaded_) {
         // Whole, so that one encoding holds for every line.
-        std::string bytes;
-        if (!readToEnd(file_.get(), bytes)) {
-            const std::string text = readFailure(fileName_);
-            ShowMessage(text);
-            throw ReadError(text);
+        std::string text;
+        try {
+            text = textOf(file_.get(), fileName_);
+        } catch (const ReadError& error) {
+            ShowMessage(error.what());
+            throw;
+        } catch (const InputFileError& error) {
+            refuse(error.what());
         }
-        lines_ = templateLines(decodeTextFile(bytes));
+        lines_ = templateLines(text);
         loaded_ = true;
     }
     std::string line = std::move(lines_.at(next_++));

@@ -1,6 +1,5 @@
 #include "files/log_file.h"
 
-#include "exception.h"
 #include "platform/file_io.h"
 #include "user_message.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& text) {
     ShowMessage(text);
-    throw Exception(text);
+    throw LogError(text);
 }
 
 // The user's long time format without its time-zone name.

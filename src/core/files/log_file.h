@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exception.h"
 #include "files/file_descriptor.h"
 
 #include <cstddef>
@@ -10,6 +11,12 @@
 #include <QDateTime>
 
 namespace briefels {
+
+// The log could not be opened or could not take a line.
+class LogError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // Appends time-stamped lines to the log file: "[" date ":" time "] " text,
 // each ending in CR LF and in the file before WriteLine returns. The file is

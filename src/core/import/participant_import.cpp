@@ -32,7 +32,7 @@ std::string readText(const std::string& fileName) {
     case SizedRead::ReadError:
         throw ImportError("Leesfout in bestand " + fileName);
     }
-    std::optional<std::string> text = decodeAddressFile(std::move(bytes));
+    std::optional<std::string> text = decodeIfText(std::move(bytes));
     if (!text) {
         throw ImportError("Bestand " + fileName + " is geen tekstbestand");
     }

@@ -120,7 +120,7 @@ std::string decodeTextFile(std::string_view bytes) {
     return utf8OrWindows1252(bytes);
 }
 
-std::optional<std::string> decodeAddressFile(std::string bytes) {
+std::optional<std::string> decodeIfText(std::string bytes) {
     const std::string_view view = bytes;
     if (view.starts_with("\xEF\xBB\xBF") || view.starts_with("\xFF\xFE") ||
         view.starts_with("\xFE\xFF")) {

@@ -20,10 +20,11 @@ std::string utf8OrWindows1252(std::string_view bytes);
 // else Windows-1252.
 std::string decodeTextFile(std::string_view bytes);
 
-// The text of an address file, as decodeTextFile reads it; UTF-16 without a
-// byte-order mark is also recognised, by its zero bytes. Nothing when zero
-// bytes remain that are no UTF-16: such a file is no text. UTF-8 is given back
-// in the buffer it came in, so a large file is not held twice.
-std::optional<std::string> decodeAddressFile(std::string bytes);
+// The text of a file that must be text (an address list, the template), as
+// decodeTextFile reads it; UTF-16 without a byte-order mark is also
+// recognised, by its zero bytes. Nothing when zero bytes remain that are no
+// UTF-16: such a file is no text. UTF-8 is given back in the buffer it came
+// in, so a large file is not held twice.
+std::optional<std::string> decodeIfText(std::string bytes);
 
 } // namespace briefels

@@ -1,6 +1,7 @@
 #include "mailing/sending_run.h"
 
 #include "app_state.h"
+#include "files/input_file.h"
 #include "files/log_file.h"
 #include "files/settings.h"
 #include "mailing/lot_mailing.h"
@@ -39,6 +40,55 @@ private:
     MainView& view_;
 };
 
+// The buttons stay off until the participants dialog has been closed; the
+// way on says so.
+const std::string drawAgain =
+    " en sluit daarna Instellingen > Deelnemers met OK; dan kan er opnieuw getrokken worden.";
+
+std::string templateWayOn() {
+    return "Herstel het sjabloon (Bestand > Sjabloon bewerken)" + drawAgain;
+}
+
+std::string logWayOn(const AppState& state) {
+    return "Zorg dat het logbestand in de map " + state.files.folder() +
+           " geschreven kan worden en dat er schijfruimte vrij is," + drawAgain;
+}
+
+void run(AppState& state, MailMessage& bericht, MainView& view,
+         std::vector<UndeliveredLot>& mislukt) {
+    LOGFILE log(state.files.logFile());
+
+    if (state.settings.debugLogging) {
+        for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+            log.WriteLine(deelnemer.naam + " trekt " + deelnemer.getrokkenNaam);
+        }
+        return;
+    }
+    view.resetList();
+    SendingRun run(state, view);
+    std::vector<MessageResult> results;
+    // What went out stays known, however the run ends.
+    const auto keep = [&] {
+        mislukt = undeliveredLots(run, results);
+        state.briefelsVerstuurd =
+            std::size_t(std::count_if(results.begin(), results.end(),
+                                      [](const MessageResult& r) { return r.delivered(); }));
+    };
+    try {
+        sendMailing(run, bericht,
+                    MailServer{state.settings, state.smtpLimits, storedOAuthLogIn(state)}, log,
+                    view, results);
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
+    const auto failed =
+        std::size_t(std::count_if(mislukt.begin(), mislukt.end(),
+                                  [](const UndeliveredLot& lot) { return lot.offered(); }));
+    view.setProgressText(sendingSummary(state.deelnemerLijst.size() - failed, failed));
+}
+
 } // namespace
 
 std::string sendingSummary(std::size_t sent, std::size_t failed) {
@@ -52,36 +102,22 @@ void stuurBriefels(AppState& state, MailMessage& bericht, MainView& view,
     }
     view.setStuurEnabled(false);
     mislukt.clear();
-    LOGFILE log(state.files.logFile());
-
-    if (state.settings.debugLogging) {
-        for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
-            log.WriteLine(deelnemer.naam + " trekt " + deelnemer.getrokkenNaam);
-        }
-    } else {
-        view.resetList();
-        SendingRun run(state, view);
-        std::vector<MessageResult> results;
-        // What went out stays known, however the run ends.
-        const auto keep = [&] {
-            mislukt = undeliveredLots(run, results);
-            state.briefelsVerstuurd =
-                std::size_t(std::count_if(results.begin(), results.end(),
-                                          [](const MessageResult& r) { return r.delivered(); }));
-        };
-        try {
-            sendMailing(run, bericht,
-                        MailServer{state.settings, state.smtpLimits, storedOAuthLogIn(state)}, log,
-                        view, results);
-        } catch (...) {
-            keep();
-            throw;
-        }
-        keep();
-        const auto failed =
-            std::size_t(std::count_if(mislukt.begin(), mislukt.end(),
-                                      [](const UndeliveredLot& lot) { return lot.offered(); }));
-        view.setProgressText(sendingSummary(state.deelnemerLijst.size() - failed, failed));
+    // A run cut short must not look like lost participants or a run still going.
+    const auto ended = [&] {
+        view.showParticipants(state.deelnemerLijst);
+        view.setStatusText("");
+    };
+    try {
+        run(state, bericht, view, mislukt);
+    } catch (const InputFileError& error) {
+        ended();
+        throw Exception(error.what(), templateWayOn());
+    } catch (const LogError& error) {
+        ended();
+        throw Exception(error.what(), logWayOn(state));
+    } catch (...) {
+        ended();
+        throw;
     }
     view.setTrekEnabled(true);
 }

@@ -124,6 +124,59 @@ TEST_F(InputFileTest, OnlyARegularFileIsOpenedAndTheBoxNamesIt) {
     }
 }
 
+// A template is a page of text: a file past 1 MB is refused before it is
+// read, one that is no text when it is; either shows why and raises the
+// reader's error. Exactly 1 MB, and UTF-16 without a byte-order mark, are text.
+TEST_F(InputFileTest, AFileThatCannotBeATemplateIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* shown; // after "Bestand <file> "; none: read as text
+    };
+    std::string utf16;
+    for (const char c : std::string("Dag {naam}")) {
+        utf16 += {c, '\0'};
+    }
+    const Case cases[] = {
+        {"1 MB and a byte", std::string(maxTemplateSize + 1, 'a'),
+         "is te groot voor een sjabloon (meer dan 1 MB)"},
+        {"zero bytes", std::string("Dag {naam}\0\x01\x02\0\0\0\xFF", 17), "is geen tekstbestand"},
+        {"exactly 1 MB", std::string(maxTemplateSize, 'a'), nullptr},
+        {"UTF-16 without a mark", utf16, nullptr},
+    };
+    const std::string name = dir.file("sjabloon.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(name, c.bytes);
+        messages.clear();
+        if (c.shown == nullptr) {
+            EXPECT_FALSE(readTemplateText(name).empty());
+            IFILE reader(name);
+            EXPECT_FALSE(reader.ReadLine().empty());
+            EXPECT_TRUE(messages.entries().empty());
+            continue;
+        }
+        const std::string shown = "Bestand " + name + " " + c.shown;
+        try {
+            readTemplateText(name);
+            FAIL() << "read it";
+        } catch (const InputFileError& error) {
+            EXPECT_EQ(error.what(), shown);
+        }
+        try {
+            IFILE reader(name);
+            reader.ReadLine();
+            FAIL() << "read it";
+        } catch (const ReadError&) {
+            FAIL() << "a read error would fail one message and let the run go on";
+        } catch (const InputFileError& error) {
+            EXPECT_STREQ(error.what(), "Kan invoerbestand niet lezen");
+        }
+        EXPECT_EQ(messages.texts(), Lines{shown});
+    }
+    EXPECT_EQ(linesOf(utf16), Lines{"Dag {naam}"});
+}
+
 TEST_F(InputFileTest, AnEmptyNameIsRefused) {
     EXPECT_THROW(IFILE reader(""), Exception);
     EXPECT_EQ(messages.texts(), Lines{"Ontbrekende naam voor invoerbestand"});

@@ -239,12 +239,17 @@ TEST_F(SendingRunTest, AMissingTemplateEndsTheRunBeforeAnyConnection) {
         FAIL() << "the run went on";
     } catch (const Exception& error) {
         EXPECT_STREQ(error.what(), "Kan invoerbestand niet lezen");
+        EXPECT_EQ(error.wayOn(), "Herstel het sjabloon (Bestand > Sjabloon bewerken) en sluit daarna "
+                                 "Instellingen > Deelnemers met OK; dan kan er opnieuw getrokken "
+                                 "worden.");
     }
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_TRUE(log().empty());
+    // Every participant again and no status: nothing looks lost or still going.
     EXPECT_EQ(view.events,
               (Lines{"stuur uit", "reset", "voortgang 1 van 3", "rij Jan",
-                     "status Bezig met het bouwen van het bericht voor Jan", "voortgang "}));
+                     "status Bezig met het bouwen van het bericht voor Jan", "voortgang ", "reset",
+                     "rij Jan", "rij Piet", "rij Zoë", "status "}));
     EXPECT_EQ(messages.texts(),
               Lines{"Kan bestand " + state.files.templateFile() + " niet openen voor lezen"});
 }
