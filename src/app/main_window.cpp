@@ -333,9 +333,10 @@ void TForm1::btnTrekClick() {
 
 void TForm1::btnStuurClick() {
     if (!state_.settings.debugLogging) {
-        const std::string vraag = onbekendePlaatshoudersVraag(state_);
-        if (!vraag.empty() && !askYesNo(vraag, this)) {
-            return;
+        for (const std::string& vraag : verzendVragen(state_)) {
+            if (!askYesNo(vraag, this)) {
+                return;
+            }
         }
     }
     setProgressText("");

@@ -108,29 +108,69 @@ TEST_F(SendingRunWindowTest, TheRunsCountStaysUntilTheNextDrawOrEdit) {
     }
 }
 
-TEST_F(SendingRunWindowTest, AnUnknownPlaceholderIsAskedAboutBeforeAnythingGoesOut) {
+// A lot without the drawn name, or with a placeholder that fills in nothing,
+// goes out only when the user says so; "Nee" sends nothing and keeps the draw.
+TEST_F(SendingRunWindowTest, ATemplateWithoutTheDrawnNameOrWithAnUnknownPlaceholderIsAskedAbout) {
+    const QString noDrawnName = QStringLiteral("Het sjabloon bevat geen {briefel}: niemand leest "
+                                               "wie hij of zij getrokken heeft. Toch versturen?");
+    const QString unknown =
+        QStringLiteral("Het sjabloon bevat {brifel}, dat niets wordt. Toch versturen?");
+    std::string highBytes; // no text in any word, but text: Windows-1252
+    for (int i = 0; i < 16 * 1024; ++i) {
+        highBytes += char(0x80 + i % 128);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<QString> questions;
+        Lines firstBody; // empty: not compared
+    };
+    const Case cases[] = {
+        {"a misspelt placeholder", "Dag {naam}, jij trekt {brifel}.", {noDrawnName, unknown},
+         {"Dag A, jij trekt {brifel}."}},
+        {"an empty template", "", {noDrawnName}, {}},
+        {"only the own name", "Dag {naam}.", {noDrawnName}, {"Dag A."}},
+        {"16 KB of bytes above 127", highBytes, {noDrawnName}, {}},
+        {"the drawn name in capitals", "Dag {naam}, jij trekt {BRIEFEL}.", {},
+         {"Dag A, jij trekt B."}},
+    };
     startWith("");
-    test::writeFile(program.state.files.templateFile(), "Dag {naam}, jij trekt {brifel}.");
-    std::vector<QString> questions;
+    std::vector<QString> asked;
     const auto answer = [&](const char* button) {
-        program.dialogs.expect([&questions, button](QWidget& box) {
-            questions.push_back(qobject_cast<QMessageBox*>(&box)->text());
+        program.dialogs.expect([&asked, button](QWidget& box) {
+            asked.push_back(qobject_cast<QMessageBox*>(&box)->text());
             box.findChild<QPushButton*>(QString::fromUtf8(button))->click();
         });
     };
-    answer("btnNee");
-    send();
-    EXPECT_EQ(server.connectionCount(), 0u);
-    EXPECT_TRUE(program.button("btnStuur").isEnabled()); // the draw waits
-
-    answer("btnJa");
-    send();
-    const auto& received = server.waitForMessages(3);
-    EXPECT_EQ(received[0].bodyLines, Lines{"Dag A, jij trekt {brifel}."});
-    const QString question =
-        QStringLiteral("Het sjabloon bevat {brifel}, dat niets wordt. Toch versturen?");
-    EXPECT_EQ(questions, (std::vector<QString>{question, question}));
-    EXPECT_EQ(program.dialogs.shown(), (Lines{"ConfirmBox", "ConfirmBox"}));
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(program.state.files.templateFile(), c.text);
+        if (!c.questions.empty()) {
+            const std::size_t connections = server.connectionCount();
+            answer("btnNee");
+            send();
+            EXPECT_EQ(asked, std::vector<QString>{c.questions.front()}); // nothing after a Nee
+            EXPECT_EQ(server.connectionCount(), connections);
+            EXPECT_TRUE(program.button("btnStuur").isEnabled()); // the draw waits
+            asked.clear();
+        }
+        for (std::size_t i = 0; i < c.questions.size(); ++i) {
+            answer("btnJa");
+        }
+        send();
+        EXPECT_EQ(asked, c.questions);
+        asked.clear();
+        sent += 3;
+        const auto& received = server.waitForMessages(sent);
+        ASSERT_EQ(received.size(), sent);
+        if (!c.firstBody.empty()) {
+            EXPECT_EQ(received[sent - 3].bodyLines, c.firstBody);
+        }
+        draw();
+    }
+    EXPECT_TRUE(program.dialogs.forgotten().empty());
+    EXPECT_EQ(program.dialogs.pendingSteps(), 0u);
 }
 
 TEST_F(SendingRunWindowTest, TheDiagnosticModeLogsThePairsInstead) {

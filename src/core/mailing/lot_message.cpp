@@ -68,6 +68,33 @@ const DEELNEMER* drawnParticipant(const DEELNEMER& deelnemer, const DeelnemerLij
     return found != lijst.end() ? &*found : nullptr;
 }
 
+// The template's lines, or none when it cannot be read.
+std::optional<std::vector<std::string>> sjabloonRegels(const AppState& state) {
+    try {
+        return templateLines(readTemplateText(state.files.templateFile()));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string onbekendTekst(const std::vector<std::string>& lines) {
+    const std::vector<std::string> onbekend = onbekendePlaatshouders(lines);
+    if (onbekend.empty()) {
+        return {};
+    }
+    return "Het sjabloon bevat " + opsomming(onbekend) +
+           (onbekend.size() == 1 ? ", dat niets wordt." : ", die niets worden.");
+}
+
+// As vervang fills it in: whole within one line, in either form.
+bool holdsTheDrawnName(const std::vector<std::string>& lines) {
+    const std::string key = "{briefel}";
+    const std::string upper = AnsiUpperCase(key);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(key) != std::string::npos || line.find(upper) != std::string::npos;
+    });
+}
+
 } // namespace
 
 std::string voornaam(std::string_view naam) {
@@ -141,23 +168,24 @@ std::string opsomming(const std::vector<std::string>& texts) {
 }
 
 std::string onbekendePlaatshoudersTekst(const AppState& state) {
-    std::vector<std::string> onbekend;
-    try {
-        onbekend =
-            onbekendePlaatshouders(templateLines(readTemplateText(state.files.templateFile())));
-    } catch (const Exception&) {
-        return {};
-    }
-    if (onbekend.empty()) {
-        return {};
-    }
-    return "Het sjabloon bevat " + opsomming(onbekend) +
-           (onbekend.size() == 1 ? ", dat niets wordt." : ", die niets worden.");
+    const auto lines = sjabloonRegels(state);
+    return lines ? onbekendTekst(*lines) : std::string();
 }
 
-std::string onbekendePlaatshoudersVraag(const AppState& state) {
-    const std::string tekst = onbekendePlaatshoudersTekst(state);
-    return tekst.empty() ? tekst : tekst + " Toch versturen?";
+std::vector<std::string> verzendVragen(const AppState& state) {
+    const auto lines = sjabloonRegels(state);
+    if (!lines) {
+        return {};
+    }
+    std::vector<std::string> vragen;
+    if (!holdsTheDrawnName(*lines)) {
+        vragen.emplace_back("Het sjabloon bevat geen {briefel}: niemand leest wie hij of zij "
+                            "getrokken heeft. Toch versturen?");
+    }
+    if (const std::string onbekend = onbekendTekst(*lines); !onbekend.empty()) {
+        vragen.push_back(onbekend + " Toch versturen?");
+    }
+    return vragen;
 }
 
 void fillLotMessage(MailMessage& bericht, const DEELNEMER& deelnemer,

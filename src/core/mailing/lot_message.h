@@ -54,8 +54,14 @@ std::string opsomming(const std::vector<std::string>& texts);
 // empty when it holds no unknown placeholder or cannot be read (whoever reads
 // it next reports that).
 std::string onbekendePlaatshoudersTekst(const AppState& state);
-// The same with " Toch versturen?", asked before a sending run.
-std::string onbekendePlaatshoudersVraag(const AppState& state);
+
+// What is asked before a sending run, in this order, each answered "Nee"
+// unless the user says otherwise: "Het sjabloon bevat geen {briefel}: niemand
+// leest wie hij of zij getrokken heeft. Toch versturen?" when no line of the
+// template holds the drawn name (an empty one included), then the unknown
+// placeholders' text with " Toch versturen?". Nothing when the template
+// cannot be read: the run itself reports that.
+std::vector<std::string> verzendVragen(const AppState& state);
 
 // Fills the message with the lot message to the participant: the subject of
 // the settings, "Sint" with the reply address as sender, the participant as
