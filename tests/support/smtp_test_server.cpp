@@ -155,6 +155,9 @@ QStringList arguments(const SmtpServerOptions& options, const std::string& folde
     if (!options.smtpUtf8) {
         args << "--no-smtputf8";
     }
+    if (options.sizeLimit != 0) {
+        args << "--size-limit" << QString::number(options.sizeLimit);
+    }
     switch (options.certificate) {
     case SmtpServerOptions::Certificate::Trusted:
         break;

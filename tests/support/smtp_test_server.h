@@ -53,6 +53,8 @@ struct SmtpServerOptions {
     double authDelaySeconds = 0;         // before the answer to a log-in
     double messageReplyDelaySeconds = 0; // before the answer to the message
     double replyDelaySeconds = 0;        // before every reply
+    // The SIZE offered, and a MAIL that declares more answered with 552; 0: aiosmtpd's own.
+    std::size_t sizeLimit = 0;
 };
 
 struct ReceivedMailbox {

@@ -468,6 +468,8 @@ def main():
     parser.add_argument("--message-reply-delay", type=float, default=0,
                         help="before the answer to the message, as a scanning server")
     parser.add_argument("--reply-delay", type=float, default=0, help="before every reply")
+    parser.add_argument("--size-limit", type=int, default=0,
+                        help="the SIZE offered and kept to, in bytes; 0: aiosmtpd's own")
     options = parser.parse_args()
     if options.certificate_kind != "given":
         options.certificate, options.key = make_certificate(options.certificate_kind, options.dir)
@@ -498,6 +500,7 @@ def main():
             auth_require_tls=not (implicit or options.auth_without_tls),
             auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN", "XOAUTH2", "OAUTHBEARER")
                                     if m not in offered],
+            **({"data_size_limit": options.size_limit} if options.size_limit else {}),
         )
 
     server = loop.run_until_complete(loop.create_server(

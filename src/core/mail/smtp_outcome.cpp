@@ -50,6 +50,15 @@ std::string recipientReason(const std::string& status) {
     return "De server weigert de ontvanger";
 }
 
+// 552 to MAIL FROM with SIZE or to the message, or the enhanced status
+// X.3.4: the message is larger than the server takes.
+bool tooLarge(const SmtpOutcome& outcome) {
+    const bool refusedMessage = outcome.failure == SmtpFailure::senderRefused ||
+                                outcome.failure == SmtpFailure::messageRefused;
+    const std::string status = statusOf(outcome.reply);
+    return refusedMessage && (status.starts_with("552") || status.ends_with(".3.4"));
+}
+
 } // namespace
 
 bool SmtpOutcome::connectionFailed() const {
@@ -58,6 +67,9 @@ bool SmtpOutcome::connectionFailed() const {
 }
 
 std::string failureReason(const SmtpOutcome& outcome) {
+    if (tooLarge(outcome)) {
+        return "Het bericht is te groot voor de server";
+    }
     switch (outcome.failure) {
     case SmtpFailure::none:
         return {};
@@ -132,7 +144,8 @@ std::string nextStep(const SmtpOutcome& outcome) {
         return std::string(checkAddress);
     case SmtpFailure::senderRefused:
     case SmtpFailure::invalidSender:
-        return "Controleer het antwoordadres in Instellingen > SMTP";
+        return tooLarge(outcome) ? std::string()
+                                 : "Controleer het antwoordadres in Instellingen > SMTP";
     default:
         return {};
     }

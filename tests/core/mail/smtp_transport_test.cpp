@@ -321,6 +321,10 @@ TEST_F(SmtpTransportTest, ARefusalOfTheServerKeepsItsReply) {
         {serverThat([](Options& o) { o.fault = "mail-451"; }), SmtpFailure::senderRefused,
          "451 4.3.0 Probeer het later nog eens",
          "451 4.3.0 De server weigert het antwoordadres als afzender"},
+        // The SIZE declared in MAIL FROM is over the server's limit.
+        {serverThat([](Options& o) { o.sizeLimit = 100; }), SmtpFailure::senderRefused,
+         "552 Error: message size exceeds fixed maximum message size",
+         "552 Het bericht is te groot voor de server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -331,6 +335,9 @@ TEST_F(SmtpTransportTest, ARefusalOfTheServerKeepsItsReply) {
         EXPECT_EQ(outcome.failure, c.failure);
         EXPECT_EQ(outcome.reply, c.reply);
         EXPECT_EQ(logReason(outcome), c.logReason);
+        // What to check follows the reason; a message too large is no address to check.
+        EXPECT_EQ(nextStep(outcome).find("antwoordadres") != std::string::npos,
+                  c.failure == SmtpFailure::senderRefused && c.reply.starts_with("451"));
         EXPECT_FALSE(outcome.mayHaveBeenTaken);
         EXPECT_TRUE(server.messages().empty());
     }
