@@ -55,6 +55,8 @@ const QString takeInEntryRowText =
     QStringLiteral("Druk op Enter om de nieuwe deelnemer toe te voegen");
 const QString belowEntryRowText =
     QStringLiteral("Een nieuwe deelnemer typt u in de eerste lege rij");
+const QString fullListText =
+    QStringLiteral("Een lijst heeft hoogstens 10.000 deelnemers: deze deelnemer kan er niet bij");
 
 } // namespace
 
@@ -273,6 +275,9 @@ bool TForm3::Grid1SelectCell(int /*ACol*/, int ARow) {
         const bool naam = filled(0, r);
         const bool email = filled(1, r);
         if (naam && email) {
+            if (!roomForAnother()) {
+                return false;
+            }
             takeInEntryRow();
             return true;
         }
@@ -364,6 +369,10 @@ bool TForm3::insertSavedRow() {
     if (bewaardeRij.naam.empty() && bewaardeRij.email.empty()) {
         return false;
     }
+    if (!roomForAnother()) {
+        refuseFullList();
+        return true;
+    }
     const int r = Grid1->row();
     for (int a = rijAantal + 1; a > r; --a) {
         copyRow(a - 1, a);
@@ -402,6 +411,10 @@ void TForm3::Grid1KeyPress(char& Key) {
     if (r == rijAantal + 1) {
         if (filled(0, r) && filled(1, r) && (Key == '\r' || c == 1)) {
             Key = 0;
+            if (!roomForAnother()) {
+                refuseFullList();
+                return;
+            }
             takeInEntryRow();
             Grid1->setCol(0);
             Grid1->setRow(r + 1);
@@ -493,6 +506,15 @@ void TForm3::fillGrid() {
 
 bool TForm3::filled(int col, int row) const {
     return !Trim(Grid1->cell(col, row)).empty();
+}
+
+bool TForm3::roomForAnother() const {
+    return std::size_t(rijAantal) < maxDeelnemers;
+}
+
+void TForm3::refuseFullList() {
+    moveRefusal = fullListText;
+    StatusBar1->showMessage(moveRefusal);
 }
 
 // The entry row becomes a participant row; the grid grows when the new entry
@@ -594,6 +616,8 @@ void TForm3::explainMove(bool allowed) {
     const bool email = filled(1, r);
     if (r == rijAantal + 1 ? naam != email : !(naam && email)) {
         moveRefusal = incompleteRowText;
+    } else if (r == rijAantal + 1 && naam && !roomForAnother()) {
+        moveRefusal = fullListText;
     } else if (r == rijAantal + 1 && naam) {
         moveRefusal = takeInEntryRowText;
     } else {

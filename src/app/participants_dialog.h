@@ -90,6 +90,10 @@ private:
 
     bool filled(int col, int row) const;
     void takeInEntryRow();
+    // Whether the entry row may become a participant row: the list is not at maxDeelnemers.
+    bool roomForAnother() const;
+    // Says in the status bar that the list is full.
+    void refuseFullList();
     void copyRow(int from, int to);
     Verlanglijstje wensen(int row) const;
     void setWensen(int row, const Verlanglijstje& wensen);

@@ -31,4 +31,8 @@ using DeelnemerLijst = std::vector<DEELNEMER>;
 // A draw needs at least this many participants.
 inline constexpr std::size_t minimumDeelnemers = 3;
 
+// The program is for a family up to an office: the import and the editor take
+// no more participants than this, and the draw refuses a longer list.
+inline constexpr std::size_t maxDeelnemers = 10'000;
+
 } // namespace briefels

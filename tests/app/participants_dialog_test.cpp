@@ -439,6 +439,39 @@ TEST_F(ParticipantsDialogTest, AListLongerThanTheGridOpensAndStoresWhole) {
     EXPECT_EQ(rowsOf(reloaded.deelnemerLijst), expected);
 }
 
+// At 10,000 participants no row comes in, by Enter, Tab, a move or Shift+Insert;
+// the status bar says why, and a row removed makes room again.
+TEST_F(ParticipantsDialogTest, TheListStopsAtTheLimitAndSaysSo) {
+    const auto status = [&] { return statusBar().currentMessage().toStdString(); };
+    const std::string full =
+        "Een lijst heeft hoogstens 10.000 deelnemers: deze deelnemer kan er niet bij";
+    const int limit = int(maxDeelnemers);
+    open(numbered(limit - 1));
+    run({"Ctrl+End", "=Nieuw", "Tab", "=nieuw@x.nl", "Return"});
+    EXPECT_EQ(dialog.participantRows(), limit);
+
+    run({"=Meer", "Tab", "=meer@x.nl"});
+    for (const char* key : {"Return", "Tab", "Up", "Down"}) {
+        SCOPED_TRACE(key);
+        run({key});
+        EXPECT_EQ(dialog.participantRows(), limit);
+        EXPECT_EQ(current().row, limit + 1);
+        EXPECT_EQ(status(), full);
+    }
+    // Emptied, the entry row lets go; a row removed is room for the one saved.
+    run({"Ctrl+X", "Shift+Tab", "Ctrl+X", "Ctrl+Home", "Shift+Del"});
+    EXPECT_EQ(dialog.participantRows(), limit - 1);
+    run({"Ctrl+End", "Shift+Ins", "Ctrl+Home", "Shift+Ins"});
+    EXPECT_EQ(dialog.participantRows(), limit);
+    EXPECT_EQ(status(), full);
+    clickOk();
+
+    AppState reloaded(state.files);
+    test::loadSettingsQuietly(reloaded);
+    ASSERT_EQ(reloaded.deelnemerLijst.size(), maxDeelnemers);
+    EXPECT_EQ(rowsOf(reloaded.deelnemerLijst).back(), "Naam 1|mail1@x.nl");
+}
+
 TEST_F(ParticipantsDialogTest, TheGridGrowsInsteadOfLosingARowAtItsEnd) {
     struct GrowCase {
         int participants;

@@ -122,6 +122,13 @@ void trekBriefels(AppState& state, MainView& view) {
         ShowMessage("Het aantal deelnemers moet minstens 3 zijn");
         return;
     }
+    // A list made by hand in the settings file may be longer than the editor lets one be.
+    if (state.werkLijst.size() > maxDeelnemers) {
+        ShowMessage("Er kunnen hoogstens 10.000 deelnemers meedoen; deze lijst heeft er " +
+                    std::to_string(state.werkLijst.size()) +
+                    ". Haal deelnemers weg in Instellingen > Deelnemers.");
+        return;
+    }
     // Without exclusions a valid draw exists exactly when no name is on more
     // than half the list; with them, only a matching can tell.
     const auto [naam, count] = mostCommonName(state.werkLijst);

@@ -45,22 +45,36 @@ bool KnownParticipants::insert(const ImportedParticipant& participant, std::uint
     return insertAt(participant, hash, present_.size() + taken_.size());
 }
 
+bool KnownParticipants::contains(const ImportedParticipant& participant,
+                                 std::uint32_t hash) const {
+    return slots_[slotOf(participant, hash)] != 0;
+}
+
 bool KnownParticipants::insertAt(const ImportedParticipant& participant, std::uint32_t hash,
                                  std::size_t position) {
     if (full(count_ + 1, slots_.size())) {
         grow();
     }
+    const std::size_t slot = slotOf(participant, hash);
+    if (slots_[slot] != 0) {
+        return false;
+    }
+    slots_[slot] = std::uint64_t(hash) << 32 | (position + 1);
+    ++count_;
+    return true;
+}
+
+std::size_t KnownParticipants::slotOf(const ImportedParticipant& participant,
+                                      std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         if (slots_[i] == 0) {
-            slots_[i] = std::uint64_t(hash) << 32 | (position + 1);
-            ++count_;
-            return true;
+            return i;
         }
         if (slots_[i] >> 32 == hash) {
             const ImportedParticipant other = known((slots_[i] & 0xFFFFFFFFu) - 1);
             if (other.naam == participant.naam && other.email == participant.email) {
-                return false;
+                return i;
             }
         }
     }

@@ -29,8 +29,13 @@ public:
     // address is there already.
     bool insert(const ImportedParticipant& participant, std::uint32_t hash);
 
+    // Whether one with the same name and address is there.
+    bool contains(const ImportedParticipant& participant, std::uint32_t hash) const;
+
 private:
     bool insertAt(const ImportedParticipant& participant, std::uint32_t hash, std::size_t position);
+    // The slot that holds the participant, or the empty slot where it would go.
+    std::size_t slotOf(const ImportedParticipant& participant, std::uint32_t hash) const;
     ImportedParticipant known(std::size_t position) const;
     void grow();
 

@@ -10,6 +10,7 @@
 #include "import/vcard_reader.h"
 #include "text_helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -147,7 +148,8 @@ class Collector {
 public:
     // Takes from a text of this many bytes.
     Collector(const DeelnemerLijst& present, std::size_t textSize)
-        : known_(present, result_.deelnemers, textSize / shortestRow) {
+        : known_(present, result_.deelnemers, std::min(textSize / shortestRow, maxDeelnemers)),
+          present_(present.size()) {
         // Names and addresses are parts of the text: room for all of it
         // costs only the part that is used.
         result_.deelnemers.reserve(textSize);
@@ -224,8 +226,12 @@ private:
         oldest_ = (oldest_ + 1) % depth;
         --waitingCount_;
         const ImportedParticipant participant{waiting.naam, waiting.email};
-        if (known_.insert(participant, waiting.hash)) {
+        // Past the limit a participant is only looked for, never kept.
+        const bool room = present_ + result_.deelnemers.size() < maxDeelnemers;
+        if (room && known_.insert(participant, waiting.hash)) {
             result_.deelnemers.push_back(participant);
+        } else if (!room && !known_.contains(participant, waiting.hash)) {
+            ++result_.weggelaten;
         } else {
             record(waiting.line, "staat al in de lijst", waiting.naam + ", " + waiting.email);
         }
@@ -254,6 +260,7 @@ private:
 
     ParticipantImport result_;
     KnownParticipants known_;
+    std::size_t present_;
     std::array<Waiting, depth> waiting_;
     std::size_t oldest_ = 0;
     std::size_t waitingCount_ = 0;
@@ -311,6 +318,13 @@ std::string importSummary(const ParticipantImport& result) {
                        : added == 1 ? "Er is 1 deelnemer toegevoegd."
                                     : "Er zijn " + IntToStr(static_cast<long long>(added)) +
                                           " deelnemers toegevoegd.";
+    if (const std::size_t left = result.weggelaten; left > 0) {
+        text += "\n\nEen lijst heeft hoogstens 10.000 deelnemers: " +
+                (left == 1 ? std::string("1 deelnemer uit het bestand is")
+                           : IntToStr(static_cast<long long>(left)) +
+                                 " deelnemers uit het bestand zijn") +
+                " niet toegevoegd.";
+    }
     if (result.overgeslagenAantal == 0) {
         return text;
     }

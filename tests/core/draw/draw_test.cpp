@@ -111,7 +111,7 @@ TEST_F(DrawTest, ThreeParticipantsOnlyEverGiveTheTwoCycles) {
     }
 }
 
-TEST_F(DrawTest, TooFewParticipantsChangeNothing) {
+TEST_F(DrawTest, TooFewOrTooManyParticipantsChangeNothing) {
     draw(0);
     EXPECT_EQ(view.events, Lines{"herinnering"});
 
@@ -121,6 +121,21 @@ TEST_F(DrawTest, TooFewParticipantsChangeNothing) {
     draw(0);
     EXPECT_TRUE(view.events.empty());
     EXPECT_EQ(messages.texts(), Lines{"Het aantal deelnemers moet minstens 3 zijn"});
+    EXPECT_EQ(state.deelnemerLijst[0].getrokkenNaam, "eerder");
+
+    // Past the editor's limit, as only a hand-made settings file has it.
+    Lines many;
+    for (std::size_t i = 0; i <= maxDeelnemers; ++i) {
+        many.push_back("D" + std::to_string(i));
+    }
+    participants(many);
+    state.deelnemerLijst[0].getrokkenNaam = "eerder";
+    messages.clear();
+    draw(0);
+    EXPECT_TRUE(view.events.empty());
+    EXPECT_EQ(messages.texts(), Lines{"Er kunnen hoogstens 10.000 deelnemers meedoen; deze lijst "
+                                      "heeft er 10001. Haal deelnemers weg in Instellingen > "
+                                      "Deelnemers."});
     EXPECT_EQ(state.deelnemerLijst[0].getrokkenNaam, "eerder");
 }
 

@@ -257,6 +257,44 @@ TEST(ParticipantImportTest, FindsDuplicatesAnywhereAndKeepsTheReasonsInFileOrder
     }
 }
 
+// The list stops at maxDeelnemers with those present; after that a new row is
+// counted as left out, one that is there already still says so, and rows
+// that give no participant are still skipped with their reasons.
+TEST(ParticipantImportTest, StopsAtTheLimitAndCountsTheNewRowsLeftOut) {
+    const auto row = [](std::size_t i) {
+        return "P" + std::to_string(i) + ";p" + std::to_string(i) + "@x.nl\n";
+    };
+    DeelnemerLijst present;
+    for (std::size_t i = 0; i < 3; ++i) {
+        present.emplace_back("Al " + std::to_string(i), "al" + std::to_string(i) + "@x.nl");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < maxDeelnemers - 3; ++i) {
+        text += row(i);
+    }
+    const std::size_t full = maxDeelnemers - 3; // the lines that fill the list
+    text += row(full) + "Al 1;al1@x.nl\n" + row(5) + "Zonder;\n" + row(full + 1) + row(full);
+    test::TempDir dir;
+    test::writeFile(dir.file("adressen.csv"), text);
+
+    const ParticipantImport result = importParticipants(dir.file("adressen.csv"), present);
+
+    ASSERT_EQ(result.deelnemers.size(), maxDeelnemers - 3);
+    EXPECT_EQ(std::string(result.deelnemers[full - 1].naam), "P" + std::to_string(full - 1));
+    // Past the limit, the row seen twice is left out twice: each row counts.
+    EXPECT_EQ(result.weggelaten, 3u);
+    const auto line = [full](std::size_t after) { return "regel " + std::to_string(full + after); };
+    EXPECT_EQ(result.overgeslagen,
+              (Rows{line(2) + ": staat al in de lijst (Al 1, al1@x.nl)",
+                    line(3) + ": staat al in de lijst (P5, p5@x.nl)",
+                    line(4) + ": geen e-mailadres (Zonder)"}));
+
+    DeelnemerLijst fullList(maxDeelnemers, DEELNEMER("Vol", "vol@x.nl"));
+    const ParticipantImport none = importParticipants(dir.file("adressen.csv"), fullList);
+    EXPECT_TRUE(none.deelnemers.empty());
+    EXPECT_EQ(none.weggelaten, full + 5); // every row with a participant of its own, repeats too
+}
+
 TEST(ParticipantImportTest, RefusesAtOnceWhatIsNoRegularTextFileWithinTheLimit) {
     test::TempDir dir;
     test::writeFile(dir.file("plain.txt"), "");
@@ -347,6 +385,11 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
         }
         return result;
     };
+    const auto leftOut = [&skipped](ImportedParticipants added, std::size_t left, int count) {
+        ParticipantImport result = skipped(std::move(added), count);
+        result.weggelaten = left;
+        return result;
+    };
     const auto listed = [](int from, int to) {
         std::string text;
         for (int i = from; i <= to; ++i) {
@@ -372,6 +415,12 @@ TEST(ImportSummaryTest, SaysHowManyWereAddedAndWhichLinesWereSkipped) {
                               "\nen nog 1 regel"},
         {skipped(three, 40), "Er zijn 3 deelnemers toegevoegd.\n\nOvergeslagen:" + listed(1, 15) +
                                  "\nen nog 25 regels"},
+        {leftOut(three, 1, 0), "Er zijn 3 deelnemers toegevoegd.\n\nEen lijst heeft hoogstens "
+                               "10.000 deelnemers: 1 deelnemer uit het bestand is niet toegevoegd."},
+        {leftOut({}, 1157602, 2),
+         "Er zijn geen deelnemers toegevoegd.\n\nEen lijst heeft hoogstens 10.000 deelnemers: "
+         "1157602 deelnemers uit het bestand zijn niet toegevoegd.\n\nOvergeslagen:" +
+             listed(1, 2)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(importSummary(c.result), c.summary);
