@@ -1,7 +1,7 @@
-// How long a draw keeps the main window busy, beside the floor of painting the
-// same number of list rows on a bare list view; how soon a list that cannot
-// be drawn is refused; and, with exclusions, how long the draw takes to choose
-// when nothing is painted. Prints the figures.
+// How long a draw keeps the main window busy, beside the floor of adding the
+// same number of list rows to a bare list view and painting it once; how soon
+// a list that cannot be drawn is refused; and how long the draw takes to
+// choose when nothing is painted. Prints the figures.
 #include "app_state.h"
 #include "draw/draw.h"
 #include "figures.h"
@@ -104,7 +104,8 @@ private:
     MainView& window_;
 };
 
-// The floor: a bare list view of the main list's size, each added row painted.
+// The floor: a bare list view of the main list's size that gets the rows and
+// is painted once, the least any list that shows them costs.
 class BareList {
 public:
     BareList() {
@@ -123,8 +124,8 @@ public:
             }
             new QTreeWidgetItem(
                 &list_, {QString::fromStdString(names[n]), QStringLiteral("x@example.org")});
-            list_.viewport()->repaint();
         }
+        list_.viewport()->repaint();
     }
 
 private:
@@ -157,6 +158,11 @@ int main(int argc, char** argv) {
         {"999 names, 499 Jan, 250 couples", withJans(499, 500), couples(distinct(500))},
         {"999 names, one may draw nobody", distinct(999), withEveryone(distinct(999))},
         {"999 names, half crowded out", distinct(999), crowdedOut(distinct(999))},
+        // The largest list the editor and the import let one make.
+        {"10,000 distinct names", distinct(10000), {}},
+        {"10,000 names, 4,999 of them Jan", withJans(4999, 5001), {}},
+        {"10,000 names in 5,000 couples", distinct(10000), couples(distinct(10000))},
+        {"10,000 names, one may draw only one", distinct(10000), onlyTheLast(distinct(10000))},
     };
     const auto folder = std::filesystem::temp_directory_path();
     const std::string executable = (folder / "briefels-draw-bench").string();

@@ -59,6 +59,11 @@ constexpr QRect stuurPlace(200, 520, 120, 25);
 constexpr QRect stoppenPlace(352, 520, 120, 25);
 constexpr QSize smallestList(200, 100);
 
+// A row painted costs about a millisecond. Painting more often than a screen
+// shows a new picture shows nothing more, and a draw of thousands would keep
+// the window busy for seconds.
+constexpr qint64 rowPaintIntervalMs = 16;
+
 } // namespace
 
 TForm1::TForm1(AppState& state) : state_(state) {
@@ -204,7 +209,10 @@ void TForm1::appendRow(const DEELNEMER& deelnemer) {
 
 void TForm1::addParticipantRow(const DEELNEMER& deelnemer) {
     appendRow(deelnemer);
-    ListView1->viewport()->repaint();
+    if (!rowPainted_.isValid() || rowPainted_.elapsed() >= rowPaintIntervalMs) {
+        ListView1->viewport()->repaint();
+        rowPainted_.start();
+    }
 }
 
 void TForm1::showParticipants(const DeelnemerLijst& lijst) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -103,6 +104,7 @@ private:
     QPointer<HelpWindow> helpWindow_;
 
     QTreeWidget* ListView1;
+    QElapsedTimer rowPainted_; // since the list was last painted for an added row
     QPushButton* btnTrek;
     QPushButton* btnStuur;
     QPushButton* btnStoppen; // shown during a run

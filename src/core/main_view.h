@@ -16,7 +16,9 @@ public:
 
     // Report style, headers shown, no rows, exactly the columns "Naam" and "E-mail".
     virtual void resetList() = 0;
-    // Appends a row with the participant's name and e-mail address, then repaints the list.
+    // Appends a row with the participant's name and e-mail address and shows
+    // it: a window repaints the list at once, though not more often than a
+    // screen shows a new picture, and the event loop paints the last rows.
     virtual void addParticipantRow(const DEELNEMER& deelnemer) = 0;
     // Resets the list and adds a row per participant. A window repaints the
     // list once at the end; the rows are the same as added one by one.

@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, AnErrorLeavingAHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_TRUE(trekEnabled());
 }
 
-TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsEachRow) {
+TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsAsItGoes) {
     std::string file = "[Smtp]\nServernaam=smtp.example.org\nAntwoordadres=sint@example.org\n"
                        "[Deelnemers]\nAantal=60\n";
     for (int i = 0; i < 60; ++i) {
@@ -346,9 +346,13 @@ TEST_F(MainWindowTest, StartUpAndTheEditorPaintTheListOnceWhileTheDrawPaintsEach
     EXPECT_EQ(program.rows().size(), 60u);
     EXPECT_LT(counter.count(), 10);
 
+    // The first row at once, then no more often than a screen shows a picture:
+    // sixty rows go in well within one.
     counter.reset();
     drawWithSeed(0);
-    EXPECT_GE(counter.count(), 60); // every row of the successful attempt at least
+    EXPECT_GE(counter.count(), 1);
+    EXPECT_LT(counter.count(), 60);
+    EXPECT_EQ(program.rows().size(), 60u);
 }
 
 } // namespace

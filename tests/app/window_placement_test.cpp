@@ -119,7 +119,9 @@ TEST_F(WindowSizesTest, OrdinaryRowsNeedNoSidewaysScrolling) {
                 DEELNEMER("Gerrit-Jan van den Berg " + std::to_string(i),
                           "gerrit-jan.vandenberg" + std::to_string(i) + "@voorbeeld-provider.nl"));
         }
-        QApplication::processEvents();
+        // Rows added within one frame are painted by the event loop, which then
+        // lays the list out and shows its scroll bars, as after a draw or a run.
+        QTest::qWait(50);
     };
     for (const QSize size : {QSize(830, 640), QSize(1030, 740), QSize(600, 450)}) {
         SCOPED_TRACE(size.width());
