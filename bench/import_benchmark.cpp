@@ -66,6 +66,31 @@ std::string ordinaryRows(std::size_t size, bool header = true) {
     return text;
 }
 
+// Cards as address books export them, with a photo now and then.
+std::string ordinaryCards(std::size_t size) {
+    std::string text;
+    const std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(2000, 'Q') + "\r\n";
+    for (int i = 0; text.size() < size; ++i) {
+        const std::string n = std::to_string(100000 + i);
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Jansen;" + n + ";;;\r\nFN:" + n +
+                " Jansen\r\nEMAIL;TYPE=INTERNET:jansen." + n + "@voorbeeld.nl\r\n" +
+                (i % 100 == 0 ? photo : "") + "END:VCARD\r\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+// One card whose photo fills the file, folded in lines of 75 as vCard 3.0 does.
+std::string oneLargePhoto(std::size_t size) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEMAIL:anna@voorbeeld.nl\r\n"
+                       "PHOTO;ENCODING=b;TYPE=JPEG:";
+    while (text.size() + 80 < size) {
+        text += std::string(74, 'Q') + "\r\n ";
+    }
+    text += "Q\r\nEND:VCARD\r\n";
+    return text;
+}
+
 long kibFromStatus(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -121,10 +146,15 @@ int main(int argc, char** argv) {
         {"one quote never closed", "\"" + ordinaryRows(fileSize - 1)},
         {"ordinary rows", ordinaryRows(fileSize)},
         {"ordinary rows without a header", ordinaryRows(fileSize, false)},
+        {"vCard: ordinary cards", ordinaryCards(fileSize)},
+        {"vCard: one card with a photo of the file's size", oneLargePhoto(fileSize)},
     };
     printHeader("Import of a 32 MB address file (peak memory in MB beside the file's 32)");
     for (const Shape& shape : shapes) {
-        const std::string file = (folder / "adressen.csv").string();
+        const std::string file =
+            (folder / (std::string_view(shape.name).starts_with("vCard") ? "adressen.vcf"
+                                                                         : "adressen.csv"))
+                .string();
         std::ofstream(file, std::ios::binary) << shape.bytes;
         const long importPeak = peakKiB("import", file);
         const long floorPeak = peakKiB("floor", file);

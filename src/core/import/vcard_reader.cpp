@@ -109,10 +109,12 @@ template <typename Take> void forEachLogicalLine(std::string_view text, Take tak
     }
 }
 
+// A line's property, its value a view into the line: a photo of many
+// megabytes is not copied.
 struct Property {
     std::string name;                // upper case, without its group
     std::vector<std::string> params; // upper case, as written
-    std::string value;
+    std::string_view value;
 };
 
 std::optional<Property> property(std::string_view line) {
@@ -121,7 +123,7 @@ std::optional<Property> property(std::string_view line) {
         return std::nullopt;
     }
     Property result;
-    result.value = std::string(line.substr(colon + 1));
+    result.value = line.substr(colon + 1);
     const std::string head = AnsiUpperCase(line.substr(0, colon));
     std::size_t start = 0;
     while (true) {
@@ -191,7 +193,7 @@ std::string decodedValue(const Property& p) {
             QByteArray::fromBase64(QByteArray(p.value.data(), qsizetype(p.value.size())));
         bytes.assign(decoded.constData(), static_cast<std::size_t>(decoded.size()));
     } else {
-        return p.value; // the file's own text, already UTF-8
+        return std::string(p.value); // the file's own text, already UTF-8
     }
     const std::string charset = paramValue(p, "CHARSET");
     if (charset.empty() || charset == "UTF-8") {
