@@ -2,7 +2,8 @@
 // byte, a section, a key and a value to write into it. Checks: every key reads
 // as a plain line-by-line reading of the file finds it; the file written back
 // reads the same; a value that is written reads back byte for byte and adds no
-// other key or section; an erased section is gone and nothing else is.
+// other key or section; an erased section is gone and nothing else is, and
+// one written again after it is the first of its name.
 #include "files/profile_document.h"
 #include "fuzz_check.h"
 
@@ -127,12 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkReads(reread, expected);
     }
 
+    // The first section of the name goes; a later one of the name, read again,
+    // may take its place; the rest of the file reads as before.
     ProfileDocument erased{std::string(file)};
     FUZZ_CHECK(erased.eraseSection(section) == (before.count(folded(section)) == 1));
+    FUZZ_CHECK(erased.keys(section).empty());
     Reading expected = before;
     expected.erase(folded(section));
-    const Reading after = plainReading(erased.text());
-    // A later section of the same name, no longer shadowed, must be gone too.
+    Reading after = plainReading(erased.text());
+    after.erase(folded(section));
     FUZZ_CHECK(after == expected);
+    // A store writes the section again, where the erased one stood: the first
+    // of its name once more, holding only what was written.
+    if (ProfileDocument::storable(section, key, value)) {
+        erased.setValue(section, key, value);
+        expected[folded(section)] = {{folded(key), std::string(value)}};
+        FUZZ_CHECK(plainReading(erased.text()) == expected);
+    }
     return 0;
 }

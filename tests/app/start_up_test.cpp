@@ -18,13 +18,18 @@ using Rows = std::vector<Row>;
 const std::string completeSmtp = "[Smtp]\nServernaam=smtp.example.org\nPoort=587\n"
                                  "Antwoordadres=sint@example.org\n";
 
-std::string participants(const Rows& rows) {
-    std::string section = "[Deelnemers]\nAantal=" + std::to_string(rows.size()) + "\n";
+// The numbered keys of the participants.
+std::string entries(const Rows& rows) {
+    std::string keys;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        section += "Naam" + std::to_string(i) + "=" + rows[i].first + "\n";
-        section += "Email" + std::to_string(i) + "=" + rows[i].second + "\n";
+        keys += "Naam" + std::to_string(i) + "=" + rows[i].first + "\n";
+        keys += "Email" + std::to_string(i) + "=" + rows[i].second + "\n";
     }
-    return section;
+    return keys;
+}
+
+std::string participants(const Rows& rows) {
+    return "[Deelnemers]\nAantal=" + std::to_string(rows.size()) + "\n" + entries(rows);
 }
 
 const Rows two = {{"Jan", "jan@example.org"}, {"Zoë", "zoe@example.org"}};
@@ -89,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false, true, "Briefels &loggen", three},
         StartUpCase{"TwoParticipantsCannotDraw", completeSmtp + participants(two), false, false,
                     "&Stuur briefels", two},
+        // A count that is no usable whole number reads as absent: the entries there count.
+        StartUpCase{"CountTooLargeForANumber",
+                    completeSmtp + "[Deelnemers]\nAantal=99999999999999999999\n" + entries(three),
+                    false, true, "&Stuur briefels", three},
+        StartUpCase{"CountBelowZero",
+                    completeSmtp + "[Deelnemers]\nAantal=-5\n" + entries(three),
+                    false, true, "&Stuur briefels", three},
         StartUpCase{"IncompleteParticipantsAreSkipped",
                     completeSmtp + "[Deelnemers]\nAantal=4\n"
                                    "Naam0=Jan\nEmail0=jan@example.org\n"

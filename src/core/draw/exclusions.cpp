@@ -48,8 +48,7 @@ void addExclusion(UitsluitingLijst& lijst, const UITSLUITING& paar) {
 
 UitsluitingLijst readExclusions(const INIFILE& ini) {
     UitsluitingLijst lijst;
-    const int aantal = ini.ReadInteger(section, "Aantal", 0);
-    for (const int i : ini.ReadIndexes(section, "Naam", aantal)) {
+    for (const int i : ini.ReadIndexes(section, "Aantal", "Naam")) {
         const std::string index = IntToStr(i);
         std::string naam = ini.ReadString(section, "Naam" + index, "");
         std::string partner = ini.ReadString(section, "Partner" + index, "");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 namespace briefels {
@@ -113,8 +114,10 @@ bool INIFILE::ReadBool(const std::string& section, const std::string& key,
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::string& prefix,
-                                      int count) const {
+std::vector<int> INIFILE::ReadIndexes(const std::string& section, const std::string& countKey,
+                                      const std::string& prefix) const {
+    const int stored = ReadInteger(section, countKey, -1);
+    const int count = stored >= 0 ? stored : std::numeric_limits<int>::max();
     std::vector<int> indexes;
     for (const std::string& key : document_.keys(section)) {
         if (key.size() <= prefix.size() ||

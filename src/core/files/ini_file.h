@@ -33,11 +33,15 @@ public:
                            const std::string& defaultValue) const;
     // The stored bytes as they are, for a value that is no text; empty when missing.
     std::string ReadBytes(const std::string& section, const std::string& key) const;
-    // The indexes i below count for which the section holds the key prefix
-    // followed by i in decimal (as IntToStr writes it), ascending. Only keys
-    // that are there are looked at: a count far above them costs nothing.
-    std::vector<int> ReadIndexes(const std::string& section, const std::string& prefix,
-                                 int count) const;
+    // The indexes of a numbered list in the section: each i below the count
+    // stored under countKey for which the section holds the key prefix
+    // followed by i in decimal (as IntToStr writes it), ascending. A count
+    // that is no usable whole number (missing, no number, too large for one,
+    // below zero) counts as absent: every index there counts, so that a list
+    // is never read shorter than it stands. Only keys that are there are
+    // looked at: a count far above them costs nothing.
+    std::vector<int> ReadIndexes(const std::string& section, const std::string& countKey,
+                                 const std::string& prefix) const;
     // The key names of the section, in file order, each once.
     std::vector<std::string> ReadKeys(const std::string& section) const;
 

@@ -162,6 +162,7 @@ void ProfileDocument::setValue(std::string_view section, std::string_view key,
         return;
     }
     Section& target = sections_[found->second];
+    target.erased = false;
     if (const auto existing = target.keyLines.find(key); existing != target.keyLines.end()) {
         target.lines[existing->second].text = line;
         return;
@@ -173,21 +174,23 @@ void ProfileDocument::setValue(std::string_view section, std::string_view key,
 }
 
 bool ProfileDocument::eraseSection(std::string_view section) {
-    const auto before = sections_.size();
-    std::erase_if(sections_, [&](const Section& s) {
-        return s.header && FoldedEqual()(*sectionName(*s.header), section);
-    });
-    if (sections_.size() == before) {
+    const auto found = firstSection_.find(section);
+    if (found == firstSection_.end() || sections_[found->second].erased) {
         return false;
     }
-    indexSections();
+    Section& erased = sections_[found->second];
+    erased.lines.clear();
+    erased.keyLines.clear();
+    erased.insertAt = 0;
+    erased.erased = true;
     return true;
 }
 
 std::string ProfileDocument::text() const {
     std::size_t size = 0;
+    const auto shown = [](const Section& section) { return section.header && !section.erased; };
     for (const Section& section : sections_) {
-        size += section.header ? section.header->size() + lineEnd_.size() : 0;
+        size += shown(section) ? section.header->size() + lineEnd_.size() : 0;
         for (const Line& line : section.lines) {
             size += line.text.size() + lineEnd_.size();
         }
@@ -199,7 +202,7 @@ std::string ProfileDocument::text() const {
         result += lineEnd_;
     };
     for (const Section& section : sections_) {
-        if (section.header) {
+        if (shown(section)) {
             append(*section.header);
         }
         for (const Line& line : section.lines) {

@@ -38,7 +38,10 @@ public:
     // non-blank line) or the section (at the end). Only for storable input.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
 
-    // Removes every section of that name; false when there was none.
+    // Removes the first section of that name with its keys, as the Windows
+    // profile functions erase one: a later section of the name stays as it is
+    // (reads never look at it), and what is written to the name next goes
+    // where the erased one stood. False when there was none.
     bool eraseSection(std::string_view section);
 
     // The whole file; a file read with CR LF line ends keeps them.
@@ -64,6 +67,7 @@ private:
         std::vector<Line> lines;
         NameIndex keyLines;       // key name -> line
         std::size_t insertAt = 0; // after the last non-blank line
+        bool erased = false;      // gone from the file until a key is written to it
     };
 
     const Section* find(std::string_view section) const;

@@ -107,8 +107,7 @@ void loadSettings(AppState& state, SettingsLoadObserver& observer) {
     observer.debugLoggingLoaded(s.debugLogging);
     s.bericht = readMessageSettings(ini);
 
-    const int aantal = ini.ReadInteger("Deelnemers", "Aantal", 0);
-    for (const int i : ini.ReadIndexes("Deelnemers", "Naam", aantal)) {
+    for (const int i : ini.ReadIndexes("Deelnemers", "Aantal", "Naam")) {
         const std::string index = IntToStr(i);
         std::string naam = ini.ReadString("Deelnemers", "Naam" + index, "");
         std::string email = ini.ReadString("Deelnemers", "Email" + index, "");

@@ -35,10 +35,10 @@ TEST_F(ExclusionsTest, StoringRebuildsTheSectionInTheParticipantsStyle) {
     storeExclusions(state);
     EXPECT_EQ(test::readFile(iniFile()), "[Deelnemers]\nAantal=1\nNaam0=Anna de Vries\n"
                                          "Email0=anna@x\n"
-                                         "[Debug]\nLogging=1\n"
                                          "[Uitsluitingen]\nAantal=2\n"
                                          "Naam0=Anna de Vries\nPartner0=Bert Jansen\n"
-                                         "Naam1=Cees van Dam\nPartner1=Dirk Bakker\n");
+                                         "Naam1=Cees van Dam\nPartner1=Dirk Bakker\n"
+                                         "[Debug]\nLogging=1\n");
     // Bert and the Dirks are no participants: their pairs are kept all the same.
     EXPECT_EQ(loaded(), state.uitsluitingen);
 }

@@ -186,15 +186,24 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInItsPlace) {
                                     "Getal=-3\r\n");
 }
 
+// As the Windows profile functions erase a section: the first of its name,
+// whose place a rewrite takes; a later one of the name stays in the file.
 TEST_F(IniFileTest, EraseSectionRemovesItsKeysAndMissingSectionsAreNoError) {
-    test::writeFile(name, "[Deelnemers]\nAantal=2\nNaam0=Jan\n[Smtp]\nPoort=587\n"
-                          "[deelnemers]\nNaam1=Piet\n");
+    const std::string later = "[deelnemers]\nNaam1=Piet\n";
+    test::writeFile(name, "[Deelnemers]\nAantal=2\nNaam0=Jan\n[Smtp]\nPoort=587\n" + later);
+    {
+        INIFILE ini(name);
+        ini.EraseSection("DEELNEMERS");
+        EXPECT_EQ(ini.ReadInteger("Deelnemers", "Aantal", 0), 0);
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam1", "-"), "-");
+        ini.WriteInteger("Deelnemers", "Aantal", 1);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(test::readFile(name), "[Deelnemers]\nAantal=1\n[Smtp]\nPoort=587\n" + later);
     INIFILE ini(name);
     ini.EraseSection("DEELNEMERS");
-    EXPECT_EQ(ini.ReadInteger("Deelnemers", "Aantal", 0), 0);
-    EXPECT_EQ(ini.ReadString("Deelnemers", "Naam1", "-"), "-");
     ini.UpdateFile();
-    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=587\n");
+    EXPECT_EQ(test::readFile(name), "[Smtp]\nPoort=587\n" + later);
     ini.EraseSection("Bestaat niet");
     INIFILE nergens(dir.file("nergens.ini"));
     nergens.EraseSection("Deelnemers");
@@ -371,16 +380,31 @@ TEST_F(IniFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
 }
 #endif
 
-TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereInTheFirstSectionOnly) {
-    test::writeFile(name, "Naam0=los\n[Deelnemers]\nAantal=2\n; opmerking\nNaam7=B\n naam1 = C\n"
-                          "Naam01=x\nNaam+2=x\nNaam=x\nNaam1=D\nEmail3=a\n[Smtp]\nNaam2=x\n"
-                          "[deelnemers]\nNaam4=Z\n");
+// A count that is no usable whole number reads as absent, so every index
+// there counts: a list is never read shorter than it stands.
+TEST_F(IniFileTest, ReadIndexesFindsTheKeysThereBelowAUsableCountInTheFirstSectionOnly) {
+    test::writeFile(name, "Naam0=los\n[Deelnemers]\nAantal=2\nZeven=7\nHonderd=100\nMin=-5\n"
+                          "TeGroot=99999999999999999999\nWoord=veel\nLeeg=\n; opmerking\n"
+                          "Naam7=B\n naam1 = C\nNaam01=x\nNaam+2=x\nNaam=x\nNaam1=D\nEmail3=a\n"
+                          "[Smtp]\nNaam2=x\n[deelnemers]\nNaam4=Z\n");
     const INIFILE ini(name);
     using Indexes = std::vector<int>;
-    EXPECT_EQ(ini.ReadIndexes("DEELNEMERS", "Naam", 2147483647), (Indexes{1, 7}));
-    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "Naam", 7), Indexes{1});
-    EXPECT_EQ(ini.ReadIndexes("Deelnemers", "email", 100), Indexes{3});
-    EXPECT_EQ(ini.ReadIndexes("Ontbreekt", "Naam", 100), Indexes{});
+    struct Case {
+        const char* section;
+        const char* count;
+        const char* prefix;
+        Indexes indexes;
+    };
+    const Case cases[] = {
+        {"Deelnemers", "Aantal", "Naam", {1}},     {"DEELNEMERS", "zeven", "Naam", {1}},
+        {"Deelnemers", "Honderd", "email", {3}},   {"Deelnemers", "Ontbreekt", "Naam", {1, 7}},
+        {"Deelnemers", "Min", "Naam", {1, 7}},     {"Deelnemers", "TeGroot", "Naam", {1, 7}},
+        {"Deelnemers", "Woord", "Naam", {1, 7}},   {"Deelnemers", "Leeg", "Naam", {1, 7}},
+        {"Ontbreekt", "Aantal", "Naam", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.ReadIndexes(c.section, c.count, c.prefix), c.indexes) << c.count;
+    }
     EXPECT_EQ(ini.ReadString("Deelnemers", "naam1", ""), "C"); // the first naam1 counts
 }
 

@@ -153,10 +153,10 @@ TEST_F(SettingsTest, StoringParticipantsRebuildsTheirSectionOnly) {
     state.deelnemerLijst[0].getrokkenNaam = "Zoë"; // never stored
     storeParticipants(state);
     EXPECT_EQ(test::readFile(iniFile()), "[Smtp]\nServernaam=mail.example.org\n"
-                                         "[Debug]\nLogging=1\n"
                                          "[Deelnemers]\nAantal=2\n"
                                          "Naam0=Jan\nEmail0=jan@example.org\n"
-                                         "Naam1=Zoë\nEmail1=zoe@x\n");
+                                         "Naam1=Zoë\nEmail1=zoe@x\n"
+                                         "[Debug]\nLogging=1\n");
 
     state.settings.smtpServernaam = "smtp.example.org";
     storeSmtpSettings(state);
@@ -220,7 +220,7 @@ TEST_F(SettingsTest, ACountAboveTheStoredKeysLooksOnlyAtTheKeysThere) {
         {"Aantal=100000\nNaam99999=Z\nEmail99999=z@x\nNaam7=H\nEmail7=h@x\n", {"H", "Z"}},
         {"Aantal=100000\nNaam100000=Y\nEmail100000=y@x\n", {}},
         {"Aantal=9\nNaam01=L\nEmail01=l@x\nnaam3=K\nEMAIL3=k@x\nNaam+4=M\nEmail+4=m@x\n", {"K"}},
-        {"Aantal=-5\nNaam0=A\nEmail0=a@x\n", {}},
+        {"Aantal=0\nNaam0=A\nEmail0=a@x\n", {}},
     };
     for (const Case& c : cases) {
         test::writeFile(iniFile(), "[Deelnemers]\n" + c.section);
@@ -231,6 +231,47 @@ TEST_F(SettingsTest, ACountAboveTheStoredKeysLooksOnlyAtTheKeysThere) {
             names.push_back(deelnemer.naam);
         }
         EXPECT_EQ(names, c.expected) << c.section;
+    }
+}
+
+// A count that is no usable whole number once loaded nobody, and the next
+// store wrote the list empty. Now the numbered entries there are read, and a
+// store writes back every participant that was read; of a key given twice and
+// of a section given twice the first counts, and a second [Deelnemers] stays
+// in the file as it stands.
+TEST_F(SettingsTest, AStoreNeverWritesFewerParticipantsThanWereRead) {
+    const std::string two = "Naam0=A\nEmail0=a@x\nNaam1=B\nEmail1=b@x\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        Lines loaded;
+        std::string kept; // what the store leaves after its own section
+    };
+    const Case cases[] = {
+        {"a count too large for a number", "[Deelnemers]\nAantal=99999999999999999999\n" + two,
+         {"A", "B"}, ""},
+        {"a count below zero", "[Deelnemers]\nAantal=-5\n" + two, {"A", "B"}, ""},
+        {"a count that is a word", "[Deelnemers]\nAantal=twee\n" + two, {"A", "B"}, ""},
+        {"no count", "[Deelnemers]\n" + two, {"A", "B"}, ""},
+        {"a key given twice", "[Deelnemers]\nAantal=2\nNaam0=A\nEmail0=a@x\nNaam0=X\n"
+                              "Naam1=B\nEmail1=b@x\n",
+         {"A", "B"}, ""},
+        {"a second section", "[Deelnemers]\nAantal=2\n" + two +
+                                 "[Debug]\nLogging=0\n[deelnemers]\nAantal=1\nNaam0=C\nEmail0=c@x\n",
+         {"A", "B"}, "[Debug]\nLogging=0\n[deelnemers]\nAantal=1\nNaam0=C\nEmail0=c@x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(iniFile(), c.file);
+        state.deelnemerLijst.clear();
+        load();
+        Lines names;
+        for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+            names.push_back(deelnemer.naam);
+        }
+        EXPECT_EQ(names, c.loaded);
+        storeParticipants(state);
+        EXPECT_EQ(test::readFile(iniFile()), "[Deelnemers]\nAantal=2\n" + two + c.kept);
     }
 }
 
