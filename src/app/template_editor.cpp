@@ -217,7 +217,8 @@ void TemplateEditor::writeTemplate(const QString& shown) {
         text.replace(u'\n', QStringLiteral("\r\n"));
     }
     const std::string fileName = state_.files.templateFile();
-    if (!replaceFileAtomically(fileName, text.toStdString())) {
+    // The template is the user's own text: it keeps its mode, and a link to nowhere is no template.
+    if (!replaceFileAtomically(fileName, text.toStdString(), Replacement::sameMode)) {
         throw Exception("Kan sjabloon " + fileName + " niet opslaan");
     }
     savedText_ = shown;

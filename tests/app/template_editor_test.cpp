@@ -145,6 +145,57 @@ TEST_F(TemplateEditorTest, OkWritesTheTemplateInItsLineEndsAndTheSettings) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+#ifndef _WIN32
+// Linux alone: file modes and symbolic links. The template is the user's own
+// file: a save keeps its mode, through a link too, and a link that points at
+// nothing is refused rather than given a target.
+TEST_F(TemplateEditorTest, ASaveKeepsTheFilesModeAndRefusesALinkToNothing) {
+    namespace fs = std::filesystem;
+    const std::string file = state.files.templateFile();
+    const std::string target = dir.file("echt.txt");
+    struct Case {
+        const char* name;
+        std::function<void()> before; // the file as it is once the editor is open
+        fs::perms mode;               // of what the save wrote
+    };
+    const Case cases[] = {
+        {"a file readable by all",
+         [&] { fs::permissions(file, fs::perms(0644)); }, fs::perms(0644)},
+        {"a link to a file of its group",
+         [&] {
+             test::writeFile(target, "oud");
+             fs::permissions(target, fs::perms(0640));
+             fs::remove(file);
+             fs::create_symlink("echt.txt", file);
+         },
+         fs::perms(0640)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        c.before();
+        sjabloon().setPlainText(QStringLiteral("Dag {naam}, jij trekt {briefel}."));
+        click("btnOk");
+        EXPECT_EQ(editor->result(), QDialog::Accepted);
+        EXPECT_EQ(test::readFile(file), "Dag {naam}, jij trekt {briefel}.");
+        EXPECT_EQ(fs::status(file).permissions(), c.mode);
+        EXPECT_TRUE(messages.entries().empty());
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+
+    open();
+    fs::remove(file);
+    fs::create_symlink("weg.txt", file);
+    sjabloon().setPlainText(QStringLiteral("Dag {naam}."));
+    click("btnOk");
+    EXPECT_EQ(messages.entries(), (std::vector<test::MessageRecorder::Entry>{
+                                      {MessageKind::Error, "Kan sjabloon " + file + " niet opslaan."}}));
+    EXPECT_TRUE(editor->isVisible()); // the text is not lost
+    EXPECT_FALSE(fs::exists(dir.file("weg.txt")));
+    EXPECT_TRUE(fs::is_symlink(file));
+}
+#endif
+
 TEST_F(TemplateEditorTest, EscapeAsksOnlyWhenSomethingChanged) {
     const std::string before = test::readFile(state.files.templateFile());
     open();

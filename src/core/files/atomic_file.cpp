@@ -54,17 +54,27 @@ bool isOurTemporary(std::string_view entry, std::string_view fileName) {
 
 } // namespace
 
-bool replaceFileAtomically(const std::string& fileName, std::string_view content) {
+bool replaceFileAtomically(const std::string& fileName, std::string_view content,
+                           Replacement replacement) {
     const std::string target = utf8String(finalTarget(fileName));
     // A file its owner made read-only stays as it is, as writing in place would.
     if (isWriteProtected(target)) {
         errno = EACCES;
         return false;
     }
+    std::error_code ignored;
+    if (replacement == Replacement::sameMode && fs::is_symlink(utf8Path(fileName), ignored) &&
+        !fs::exists(utf8Path(target), ignored)) {
+        errno = ENOENT;
+        return false;
+    }
     std::string temporary;
     FileDescriptor file(createUniqueFile(target + std::string(temporaryMark), temporary));
     if (!file.valid()) {
         return false;
+    }
+    if (replacement == Replacement::sameMode) {
+        takeModeOf(target, file.get());
     }
     const bool written = writeAll(file.get(), content) && flushToDisk(file.get());
     if (!file.close() || !written || !replaceFile(temporary, target)) {

@@ -54,6 +54,11 @@ bool removeFile(const std::string& path);
 // (on Windows: the file is marked read-only). False when there is no such file.
 bool isWriteProtected(const std::string& path);
 
+// Gives an open file the access mode of an existing one, as a replacement of
+// it keeps it; nothing when there is no such file. Nothing on Windows, where
+// a new file takes the access rules of its folder.
+void takeModeOf(const std::string& existing, int fd);
+
 // Takes the rights of the group and of others off an open file, or a folder by
 // its path, of the user's own; one of somebody else is left alone. Nothing on
 // Windows: there a file or folder takes the access rules of the folder it is in.

@@ -149,6 +149,13 @@ bool isWriteProtected(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
+void takeModeOf(const std::string& existing, int fd) {
+    struct stat info {};
+    if (::stat(existing.c_str(), &info) == 0) {
+        ::fchmod(fd, info.st_mode & 07777);
+    }
+}
+
 void restrictToOwner(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {

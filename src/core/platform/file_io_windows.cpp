@@ -180,6 +180,8 @@ bool isWriteProtected(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+void takeModeOf(const std::string&, int) {}
+
 void restrictToOwner(int) {}
 
 void restrictFolderToOwner(const std::string&) {}
