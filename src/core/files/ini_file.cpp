@@ -4,6 +4,7 @@
 #include "files/atomic_file.h"
 #include "files/file_descriptor.h"
 #include "import/text_encoding.h"
+#include "platform/file_io.h"
 #include "text_helpers.h"
 #include "user_message.h"
 
@@ -59,17 +60,37 @@ std::string_view asRead(std::string_view stored) {
 
 // A value that reading would change (blanks at its ends, a pair of quotes
 // around it) goes in quotes, which reading takes off again.
-std::string asStored(const std::string& value) {
+void appendStored(std::string& line, std::string_view value) {
     const bool changedByReading =
         !value.empty() &&
         (isBlank(value.front()) || isBlank(value.back()) ||
          (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
-    return changedByReading ? "\"" + value + "\"" : value;
+    if (changedByReading) {
+        line.push_back('"');
+        line.append(value);
+        line.push_back('"');
+    } else {
+        line.append(value);
+    }
+}
+
+std::string asStored(std::string_view value) {
+    std::string stored;
+    appendStored(stored, value);
+    return stored;
 }
 
 [[noreturn]] void fail(const std::string& shown, const std::string& error) {
     ShowMessage(shown);
     throw Exception(error);
+}
+
+std::string shownWriteFailure(const std::string& key) {
+    return "Kan " + key + " niet naar INI-file schrijven";
+}
+
+bool fitsALine(std::string_view key, std::string_view value) {
+    return ProfileDocument::storableLine(key, value) && value.size() <= maxStoredValueLength;
 }
 
 } // namespace
@@ -81,6 +102,10 @@ INIFILE::INIFILE(const std::string& fileName) {
     // A missing file reads as empty; one that cannot be read gives defaults too.
     const FileDescriptor file = openRegularFileForReading(fileName);
     std::string content;
+    std::uintmax_t size = 0;
+    if (file.valid() && regularFileSize(file.get(), size)) {
+        content.reserve(std::size_t(size)); // read in one piece, not grown and copied
+    }
     unreadable_ = file.valid() ? !readToEnd(file.get(), content) : errno != ENOENT;
     if (!unreadable_) {
         // Files of the Windows program may start with a UTF-8 mark.
@@ -140,18 +165,78 @@ std::vector<std::string> INIFILE::ReadKeys(const std::string& section) const {
     return document_.keys(section);
 }
 
-void INIFILE::WriteString(const std::string& section, const std::string& key,
-                          const std::string& value) {
-    const auto shown = [&key] { return "Kan " + key + " niet naar INI-file schrijven"; };
-    if (!ProfileDocument::storable(section, key, value) || value.size() > maxStoredValueLength) {
-        fail(shown(), "Unable to write to " + fileName_);
+void INIFILE::checkWritable(const std::string& section, const std::string& key,
+                            const std::string& value) const {
+    if (!ProfileDocument::storableSection(section) || !fitsALine(key, value)) {
+        refuseWrite(key);
     }
-    document_.setValue(section, key, asStored(value));
+}
+
+void INIFILE::refuseWrite(const std::string& key) const {
+    fail(shownWriteFailure(key), "Unable to write to " + fileName_);
+}
+
+void INIFILE::keyWritten(const std::string& key) {
     changed_ = true;
     if (!keyWritten_) {
         keyWritten_ = true;
-        failureText_ = shown();
+        failureText_ = shownWriteFailure(key);
     }
+}
+
+void INIFILE::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    checkWritable(section, key, value);
+    document_.setValue(section, key, asStored(value));
+    keyWritten(key);
+}
+
+void INIFILE::SectionLines::add(std::string_view key, std::string_view value) {
+    if (!refusedKey_.empty()) {
+        return;
+    }
+    if (!ProfileDocument::storableKey(key) || value.size() > maxStoredValueLength) {
+        refusedKey_ = key;
+        return;
+    }
+    if (lines_.empty()) {
+        firstKey_ = key;
+    }
+    starts_.push_back(lines_.size());
+    lines_.append(key);
+    lines_.push_back('=');
+    appendStored(lines_, value);
+    lines_.push_back('\n');
+}
+
+std::string INIFILE::SectionLines::refused() const {
+    // Each line ends in the one line feed that add put there, or a value holds a break.
+    const bool breaks = std::size_t(std::count(lines_.begin(), lines_.end(), '\n')) !=
+                            starts_.size() ||
+                        lines_.find('\r') != std::string::npos;
+    for (std::size_t i = 0; breaks && i < starts_.size(); ++i) {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : lines_.size();
+        const std::string_view line(lines_.data() + starts_[i], end - starts_[i] - 1);
+        if (line.find_first_of("\r\n") != std::string_view::npos) {
+            return std::string(line.substr(0, line.find('=')));
+        }
+    }
+    return refusedKey_;
+}
+
+void INIFILE::WriteSection(const std::string& section, SectionLines&& lines) {
+    if (!ProfileDocument::storableSection(section) && !lines.lines_.empty()) {
+        refuseWrite(lines.firstKey_);
+    }
+    if (const std::string refused = lines.refused(); !refused.empty()) {
+        refuseWrite(refused);
+    }
+    EraseSection(section);
+    if (lines.lines_.empty()) {
+        return;
+    }
+    document_.setSection(section, std::move(lines.lines_));
+    keyWritten(lines.firstKey_);
 }
 
 void INIFILE::WriteInteger(const std::string& section, const std::string& key, int value) {

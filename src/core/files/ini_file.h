@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace briefels {
@@ -54,6 +55,30 @@ public:
 
     void EraseSection(const std::string& section);
 
+    // The keys and values of one section, in order, gathered for WriteSection.
+    class SectionLines {
+    public:
+        void reserve(std::size_t bytes) { lines_.reserve(bytes); }
+        // Whether a value holds a line break is looked for in all of them at
+        // once, by WriteSection: one pass over the lines costs far less.
+        void add(std::string_view key, std::string_view value);
+
+    private:
+        friend class INIFILE;
+        // The key of the first line that could not be stored, or empty.
+        std::string refused() const;
+
+        std::string lines_;
+        std::vector<std::size_t> starts_; // where each line starts
+        std::string firstKey_;
+        std::string refusedKey_; // a key, or a value too long; no line is added after it
+    };
+
+    // EraseSection, then the lines' keys and values, as one edit: each
+    // refused as WriteString refuses it, before anything is written. A
+    // section of thousands of keys costs a fraction of writing them one by one.
+    void WriteSection(const std::string& section, SectionLines&& lines);
+
     // Writes the changes made since the last UpdateFile to the disk, all or
     // nothing. A failure names the store's first written key (or its erased
     // section when it wrote none), and the file keeps its old content.
@@ -62,6 +87,11 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    void checkWritable(const std::string& section, const std::string& key,
+                       const std::string& value) const;
+    [[noreturn]] void refuseWrite(const std::string& key) const;
+    void keyWritten(const std::string& key);
+
     std::string fileName_;
     ProfileDocument document_;
     bool unreadable_ = false; // there, but not readable: writing it would lose it

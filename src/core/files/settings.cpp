@@ -9,6 +9,9 @@
 #include "text_helpers.h"
 #include "wish_list.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 
 namespace briefels {
@@ -31,36 +34,53 @@ BerichtInstellingen readMessageSettings(const INIFILE& ini) {
 
 // Checked before anything is written: a longer value would read back cut.
 void checkParticipantLengths(const AppState& state) {
+    const auto tooLong = [](std::size_t size) { return size > maxStoredValueLength; };
     for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
         const DEELNEMER& deelnemer = state.deelnemerLijst[i];
-        const std::string longer = " langer dan " + IntToStr(maxStoredValueLength) + " tekens en ";
-        std::string why;
-        if (deelnemer.naam.size() > maxStoredValueLength) {
-            why = "de naam is" + longer + "kan";
-        } else if (deelnemer.email.size() > maxStoredValueLength) {
-            why = "het e-mailadres is" + longer + "kan";
-        } else if (wensenRegel(deelnemer.wensen).size() > maxStoredValueLength) {
-            why = "de wensen zijn samen" + longer + "kunnen";
+        const char* what = nullptr;
+        const char* verb = "kan";
+        if (tooLong(deelnemer.naam.size())) {
+            what = "de naam is";
+        } else if (tooLong(deelnemer.email.size())) {
+            what = "het e-mailadres is";
+        } else if (!deelnemer.wensen.empty() && tooLong(wensenRegel(deelnemer.wensen).size())) {
+            what = "de wensen zijn samen";
+            verb = "kunnen";
         }
-        if (!why.empty()) {
-            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + why +
-                            " niet worden opgeslagen");
+        if (what != nullptr) {
+            throw Exception("Deelnemer " + IntToStr(static_cast<long long>(i + 1)) + ": " + what +
+                            " langer dan " + IntToStr(maxStoredValueLength) + " tekens en " +
+                            verb + " niet worden opgeslagen");
         }
     }
 }
 
+// The section whole, in one edit: thousands of participants cost little
+// more than writing their bytes.
 void writeParticipants(INIFILE& ini, const AppState& state) {
-    ini.EraseSection("Deelnemers");
-    ini.WriteInteger("Deelnemers", "Aantal", static_cast<int>(state.deelnemerLijst.size()));
+    INIFILE::SectionLines lines;
+    std::size_t size = 0;
+    for (const DEELNEMER& deelnemer : state.deelnemerLijst) {
+        size += deelnemer.naam.size() + deelnemer.email.size() + 32;
+    }
+    lines.reserve(size);
+    lines.add("Aantal", IntToStr(static_cast<long long>(state.deelnemerLijst.size())));
+    // "Naam" and the index in decimal, made in place: thousands of keys.
+    std::array<char, 32> key{};
+    const auto keyOf = [&key](std::string_view prefix, std::size_t index) {
+        std::copy(prefix.begin(), prefix.end(), key.begin());
+        const auto end = std::to_chars(key.data() + prefix.size(), key.data() + key.size(), index).ptr;
+        return std::string_view(key.data(), std::size_t(end - key.data()));
+    };
     for (std::size_t i = 0; i < state.deelnemerLijst.size(); ++i) {
         const DEELNEMER& deelnemer = state.deelnemerLijst[i];
-        const std::string index = IntToStr(static_cast<long long>(i));
-        ini.WriteString("Deelnemers", "Naam" + index, deelnemer.naam);
-        ini.WriteString("Deelnemers", "Email" + index, deelnemer.email);
+        lines.add(keyOf("Naam", i), deelnemer.naam);
+        lines.add(keyOf("Email", i), deelnemer.email);
         if (!deelnemer.wensen.empty()) {
-            ini.WriteString("Deelnemers", "Wensen" + index, wensenRegel(deelnemer.wensen));
+            lines.add(keyOf("Wensen", i), wensenRegel(deelnemer.wensen));
         }
     }
+    ini.WriteSection("Deelnemers", std::move(lines));
 }
 
 void writeMessageSettings(INIFILE& ini, const AppState& state) {

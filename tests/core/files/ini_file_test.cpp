@@ -299,7 +299,48 @@ TEST_F(IniFileTest, WhatTheFileCouldNotHoldIsRefusedAndNothingOfTheStoreIsWritte
         }
         EXPECT_EQ(messages.texts(), Lines{"Kan " + c.key + " niet naar INI-file schrijven"});
         EXPECT_EQ(test::readFile(name), "[Deelnemers]\nAantal=1\n");
+
+        // A section written whole refuses the same line among others, and names
+        // its key; a section that cannot be, by its first key.
+        const std::string refused = c.section == "Deelnemers" ? c.key : "Aantal";
+        messages.clear();
+        INIFILE whole(name);
+        INIFILE::SectionLines lines;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"Aantal", "2"},
+                                         {"Naam0", "Jan"},
+                                         {c.key, c.value},
+                                         {"Naam2", "Kees"},
+                                         {"Email2", std::string(maxStoredValueLength + 1, 'k')}}) {
+            lines.add(key, value);
+        }
+        EXPECT_THROW(whole.WriteSection(c.section, std::move(lines)), Exception);
+        EXPECT_EQ(messages.texts(), Lines{"Kan " + refused + " niet naar INI-file schrijven"});
+        EXPECT_EQ(test::readFile(name), "[Deelnemers]\nAantal=1\n");
     }
+}
+
+// Written whole, a section takes the place of the first of its name and ends
+// its lines as the file does; a value that reading would change goes in quotes.
+TEST_F(IniFileTest, ASectionWrittenWholeReadsBackAsWrittenKeyByKey) {
+    test::writeFile(name, "[Smtp]\r\nPoort=25\r\n[Deelnemers]\r\nAantal=9\r\nNaam8=Oud\r\n"
+                          "[Debug]\r\nLogging=1\r\n");
+    {
+        INIFILE ini(name);
+        INIFILE::SectionLines lines;
+        lines.add("Aantal", "2");
+        lines.add("Naam0", " Jan ");
+        lines.add("Naam1", "\"Zoë\"");
+        ini.WriteSection("deelnemers", std::move(lines));
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam0", ""), " Jan ");
+        EXPECT_EQ(ini.ReadString("Deelnemers", "Naam8", "-"), "-");
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(test::readFile(name), "[Smtp]\r\nPoort=25\r\n[Deelnemers]\r\nAantal=2\r\n"
+                                    "Naam0=\" Jan \"\r\nNaam1=\"\"Zoë\"\"\r\n"
+                                    "[Debug]\r\nLogging=1\r\n");
+    const INIFILE reread(name);
+    EXPECT_EQ(reread.ReadString("Deelnemers", "Naam1", ""), "\"Zoë\"");
+    EXPECT_TRUE(messages.entries().empty());
 }
 
 TEST_F(IniFileTest, WritesReachTheDiskOnlyTogetherThroughUpdateFile) {
