@@ -3,6 +3,7 @@
 #include "import/text_encoding.h"
 #include "text_helpers.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QByteArray>
@@ -10,6 +11,18 @@
 namespace briefels {
 
 namespace {
+
+// Property names and parameters are ASCII: upper case without the Unicode
+// tables, which would cost more than the rest of reading a card.
+std::string asciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
 
 // The part before the value: "item1.EMAIL;TYPE=INTERNET". A colon inside a
 // quoted parameter value does not end it.
@@ -25,18 +38,19 @@ std::size_t valueStart(std::string_view line) {
     return std::string_view::npos;
 }
 
-// A line of the card with the lines folded into it. What is known of its
+// A line of the card with the lines folded into it: a view of the file's
+// line until a fold comes, which most lines never have. What is known of its
 // property head is kept, so that each fold added costs only its own length.
 class LogicalLine {
 public:
-    LogicalLine(int number, std::string_view text) : number_(number), text_(text) {}
+    LogicalLine(int number, std::string_view text) : number_(number), line_(text) {}
 
     int number() const { return number_; }
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return folded_ ? std::string_view(joined_) : line_; }
 
     // A quoted-printable value that ends in "=" goes on in the next line.
     bool continuesInNextLine() {
-        if (!text_.ends_with('=')) {
+        if (!text().ends_with('=')) {
             return false;
         }
         if (!quotedPrintable_) {
@@ -45,22 +59,30 @@ public:
                 return false;
             }
             quotedPrintable_ =
-                AnsiUpperCase(std::string_view(text_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
-                std::string::npos;
+                asciiUpper(text().substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
         }
         return *quotedPrintable_;
     }
 
-    void append(std::string_view more) { text_ += more; }
-    void dropLast() { text_.pop_back(); }
+    void append(std::string_view more) { joined().append(more); }
+    void dropLast() { joined().pop_back(); }
 
 private:
+    std::string& joined() {
+        if (!folded_) {
+            joined_.assign(line_);
+            folded_ = true;
+        }
+        return joined_;
+    }
+
     // valueStart, resumed where the last look stopped.
     std::size_t findValueStart() {
-        for (; scanned_ < text_.size(); ++scanned_) {
-            if (text_[scanned_] == '"') {
+        const std::string_view text = this->text();
+        for (; scanned_ < text.size(); ++scanned_) {
+            if (text[scanned_] == '"') {
                 inQuotes_ = !inQuotes_;
-            } else if (text_[scanned_] == ':' && !inQuotes_) {
+            } else if (text[scanned_] == ':' && !inQuotes_) {
                 return scanned_;
             }
         }
@@ -68,7 +90,9 @@ private:
     }
 
     int number_;
-    std::string text_;
+    std::string_view line_;
+    std::string joined_;
+    bool folded_ = false;
     std::size_t scanned_ = 0;
     bool inQuotes_ = false;
     std::optional<bool> quotedPrintable_;
@@ -82,7 +106,11 @@ template <typename Take> void forEachLogicalLine(std::string_view text, Take tak
     int number = 1;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        // A plain loop: find_first_of calls memchr once per byte of the text.
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
+            ++end;
+        }
         const std::string_view line = text.substr(pos, end - pos);
         if (logical && logical->continuesInNextLine()) {
             logical->dropLast();
@@ -117,14 +145,31 @@ struct Property {
     std::string_view value;
 };
 
+// The properties a card is read for; a photo, an address or a note is
+// passed over before its parameters are looked at.
+bool isWanted(std::string_view head) {
+    std::string_view name = head.substr(0, head.find(';'));
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+    }
+    const auto is = [name](std::string_view wanted) {
+        return name.size() == wanted.size() &&
+               std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                   return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+               });
+    };
+    return is("BEGIN") || is("END") || is("FN") || is("N") || is("EMAIL");
+}
+
+// The line's property, or none when it has no value or is none that is read.
 std::optional<Property> property(std::string_view line) {
     const std::size_t colon = valueStart(line);
-    if (colon == std::string_view::npos) {
+    if (colon == std::string_view::npos || !isWanted(line.substr(0, colon))) {
         return std::nullopt;
     }
     Property result;
     result.value = line.substr(colon + 1);
-    const std::string head = AnsiUpperCase(line.substr(0, colon));
+    const std::string head = asciiUpper(line.substr(0, colon));
     std::size_t start = 0;
     while (true) {
         const std::size_t semicolon = head.find(';', start);
@@ -160,8 +205,11 @@ std::string decodeQuotedPrintable(std::string_view value) {
 
 // "ENCODING=B", or the bare "B" that vCard 2.1 also allows.
 bool hasParam(const Property& p, std::string_view name, std::string_view value) {
-    for (const std::string& param : p.params) {
-        if (param == value || param == std::string(name) + "=" + std::string(value)) {
+    for (const std::string_view param : p.params) {
+        const bool named = param.size() == name.size() + 1 + value.size() &&
+                           param.starts_with(name) && param[name.size()] == '=' &&
+                           param.ends_with(value);
+        if (param == value || named) {
             return true;
         }
     }
@@ -246,7 +294,7 @@ std::string structuredName(std::string_view value) {
 bool looksLikeVCard(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     return start != std::string_view::npos &&
-           AnsiUpperCase(text.substr(start, 11)) == "BEGIN:VCARD";
+           asciiUpper(text.substr(start, 11)) == "BEGIN:VCARD";
 }
 
 void readVCards(std::string_view text, const std::function<void(VCardEntry&)>& take) {
@@ -267,14 +315,14 @@ void readVCards(std::string_view text, const std::function<void(VCardEntry&)>& t
         if (!p) {
             return;
         }
-        if (p->name == "BEGIN" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
+        if (p->name == "BEGIN" && asciiUpper(Trim(p->value)) == "VCARD") {
             finish();
             inCard = true;
             card = VCardEntry{line.number(), {}, {}};
             structured.clear();
         } else if (!inCard) {
             return;
-        } else if (p->name == "END" && AnsiUpperCase(Trim(p->value)) == "VCARD") {
+        } else if (p->name == "END" && asciiUpper(Trim(p->value)) == "VCARD") {
             finish();
         } else if (p->name == "FN" && card.naam.empty()) {
             card.naam = Trim(unescape(decodedValue(*p)));
