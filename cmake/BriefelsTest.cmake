@@ -6,7 +6,8 @@ set(BRIEFELS_TEST_PLATFORM
 
 # briefels_add_test(<name> SOURCES <files…> [LIBS <targets…>] [SCREEN <file.json>] [GUI]
 #                   [ENVIRONMENT <VAR=value…>] [KEYRING unlocked|locked|silent])
-# One test program; each of its test cases becomes a CTest test. GUI tests get a
+# One test program; each of its test cases becomes a CTest test named after the
+# program, <name>.<Suite>.<Case>, so that ctest -R <name> runs them. GUI tests get a
 # QApplication on the offscreen platform, so they run without a display; SCREEN
 # describes another screen for it. ENVIRONMENT adds variables for the program's
 # runs (LD_PRELOAD of a fault shim). No test reaches the user's keyring: a test
@@ -61,5 +62,5 @@ function(briefels_add_test name)
         set(properties PROPERTIES FIXTURES_REQUIRED linux_helpers)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-        ${properties})
+        TEST_PREFIX "${name}." ${properties})
 endfunction()
